@@ -1,0 +1,5 @@
+#include "framework/core/Q.h"
+
+namespace qelto {
+bool Q::logEnable = false;
+}

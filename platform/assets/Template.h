@@ -1,0 +1,39 @@
+#pragma once
+// Object templates and scenes as JSON trees. A node:
+//   {"name": "...", "active": true, "layer": 0, "pos": [x,y,z], "rot": z, "scale": [x,y,z],
+//    "rect": {...rect transform fields...}, "components": [{"type": "ns::Type", ...fields}], "children": [...]}
+// Instantiation copies the tree, creates every component (OnCreated runs for each, inactive objects included,
+// after all references inside the template are resolved).
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/io/Fields.h"
+
+namespace platform {
+
+class GameObject;
+class Scene;
+
+class ObjectTemplate {
+public:
+    // Null with a message when the text is not a template.
+    static std::shared_ptr<ObjectTemplate> Parse(std::string_view text, std::string* error = nullptr);
+    static std::shared_ptr<ObjectTemplate> FromJson(Json root, std::string* error = nullptr);
+
+    const Json& root() const { return root_; }
+    const std::string& name() const { return name_; }
+
+    // Under the parent, or as a root of the scene (the active scene when null). Unknown component types and
+    // bad fields are logged and skipped; the rest of the tree is still built.
+    std::shared_ptr<GameObject> Instantiate(GameObject* parent = nullptr, Scene* scene = nullptr) const;
+
+private:
+    Json root_;
+    std::string name_;
+};
+
+// A scene file: {"name": "...", "roots": [node, ...]}.
+std::shared_ptr<Scene> BuildScene(const Json& scene, std::string* error = nullptr);
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+#pragma once
+// Frame timing of the running engine.
+
+namespace platform {
+
+struct TimeState {
+    int frameCount = 0;
+    float deltaTime = 0;
+    float unscaledDeltaTime = 0;
+    double time = 0;
+    double unscaledTime = 0;
+    double realtimeSinceStartup = 0;
+    float fixedDeltaTime = 0.02f;
+    float timeScale = 1;
+    int targetFrameRate = -1;
+    bool inFixedStep = false;
+};
+
+class Time {
+public:
+    static int frameCount();
+    static float deltaTime();  // scaled; fixedDeltaTime inside a fixed step
+    static float unscaledDeltaTime();
+    static double time();
+    static double unscaledTime();
+    static double realtimeSinceStartup();
+    static float fixedDeltaTime();
+    static float timeScale();
+    // Negative or non-finite scales are refused with a warning; returns whether the scale was taken.
+    static bool SetTimeScale(float scale);
+    static int targetFrameRate();
+    static void SetTargetFrameRate(int fps);
+};
+
+}  // namespace platform

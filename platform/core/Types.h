@@ -1,0 +1,100 @@
+#pragma once
+// Run-time types: a type as a value, its full (qualified C++) name, its base and a strict-subclass test.
+// A class takes part with one line, e.g. `QTYPE(QUIModule, QModule)`; the root of a hierarchy uses QTYPE_ROOT.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace platform {
+
+class Object;
+
+class TypeInfo {
+public:
+    using Factory = std::function<std::shared_ptr<Object>()>;
+
+    TypeInfo(std::string fullName, const TypeInfo* base);
+    TypeInfo(const TypeInfo&) = delete;
+    TypeInfo& operator=(const TypeInfo&) = delete;
+
+    const std::string& FullName() const { return fullName_; }
+    // The name without namespaces ("QUIModule").
+    const std::string& Name() const { return name_; }
+    const TypeInfo* Base() const { return base_; }
+    // Strict: a type is not a subclass of itself.
+    bool IsSubclassOf(const TypeInfo& other) const;
+    // The type itself or a subclass.
+    bool Is(const TypeInfo& other) const { return this == &other || IsSubclassOf(other); }
+
+    // Components and serialisable records that templates and documents create by name.
+    const Factory& GetFactory() const { return factory_; }
+    void SetFactory(Factory f) const { factory_ = std::move(f); }
+
+    // Registered types by full name (those declared with QREGISTER).
+    static const TypeInfo* Find(std::string_view fullName);
+    static void Register(const TypeInfo& type);
+
+private:
+    std::string fullName_;
+    std::string name_;
+    const TypeInfo* base_;
+    mutable Factory factory_;
+};
+
+using Type = const TypeInfo*;
+
+namespace detail {
+// The qualified name of T, read off the compiler's function signature.
+template <class T>
+std::string QualifiedName() {
+    std::string_view f = __PRETTY_FUNCTION__;
+    auto start = f.find("T = ");
+    if (start == std::string_view::npos) return std::string(f);
+    start += 4;
+    auto end = f.find_first_of(";]", start);
+    return std::string(f.substr(start, end - start));
+}
+}  // namespace detail
+
+template <class T>
+const TypeInfo& TypeOf() {
+    return T::StaticType();
+}
+
+}  // namespace platform
+
+#define QTYPE_ROOT(Class)                                                                   \
+public:                                                                                     \
+    static const ::platform::TypeInfo& StaticType() {                                       \
+        static const ::platform::TypeInfo info(::platform::detail::QualifiedName<Class>(), nullptr); \
+        return info;                                                                        \
+    }                                                                                       \
+    virtual const ::platform::TypeInfo& Type() const { return StaticType(); }               \
+                                                                                            \
+private:
+
+#define QTYPE(Class, BaseClass)                                                             \
+public:                                                                                     \
+    using Super = BaseClass;                                                                \
+    static const ::platform::TypeInfo& StaticType() {                                       \
+        static const ::platform::TypeInfo info(::platform::detail::QualifiedName<Class>(),  \
+                                               &BaseClass::StaticType());                   \
+        return info;                                                                        \
+    }                                                                                       \
+    const ::platform::TypeInfo& Type() const override { return StaticType(); }              \
+                                                                                            \
+private:
+
+#define QTYPE_CONCAT2(a, b) a##b
+#define QTYPE_CONCAT(a, b) QTYPE_CONCAT2(a, b)
+
+// In one .cpp: makes a component or record type creatable by its full name (templates, documents).
+#define QREGISTER(Class)                                                                      \
+    static const bool QTYPE_CONCAT(qtype_registered_, __LINE__) = [] {                        \
+        Class::StaticType().SetFactory([] { return std::static_pointer_cast<::platform::Object>( \
+                                                std::make_shared<Class>()); });               \
+        ::platform::TypeInfo::Register(Class::StaticType());                                  \
+        return true;                                                                          \
+    }()
