@@ -1,0 +1,214 @@
+#include "platform/io/Files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/core/Log.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ErrnoText() {
+    return std::strerror(errno);
+}
+
+// Writes everything or fails; retries short writes and EINTR.
+bool WriteAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string ParentOf(const std::string& path) {
+    fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+}  // namespace
+
+bool ReadFile(const std::string& path, std::string& out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Log::Error("cannot open file " + path + ": " + ErrnoText());
+        return false;
+    }
+    std::string data;
+    char buffer[64 * 1024];
+    while (true) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Log::Error("cannot read file " + path + ": " + ErrnoText());
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    out = std::move(data);
+    return true;
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::string data;
+    if (!ReadFile(path, data)) return std::nullopt;
+    return data;
+}
+
+bool WriteFile(const std::string& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        Log::Error("cannot create file " + path + ": " + ErrnoText());
+        return false;
+    }
+    bool ok = WriteAll(fd, bytes);
+    if (!ok) Log::Error("cannot write file " + path + ": " + ErrnoText());
+    if (::close(fd) != 0 && ok) {
+        Log::Error("cannot write file " + path + ": " + ErrnoText());
+        ok = false;
+    }
+    return ok;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+    static std::atomic<unsigned> counter{0};
+    // Unique per process and call, so concurrent writers never share a temporary file.
+    std::string temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        Log::Error("cannot create file " + temp + ": " + ErrnoText());
+        return false;
+    }
+    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    if (!ok) Log::Error("cannot write file " + temp + ": " + ErrnoText());
+    if (::close(fd) != 0 && ok) {
+        Log::Error("cannot write file " + temp + ": " + ErrnoText());
+        ok = false;
+    }
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+        Log::Error("cannot replace file " + path + ": " + ErrnoText());
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    int dir = ::open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+bool DirectoryExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+bool CreateDirectories(const std::string& path) {
+    if (path.empty()) {
+        Log::Error("cannot create a folder with an empty path");
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (DirectoryExists(path)) return true;
+    Log::Error("cannot create folder " + path + ": " + (ec ? ec.message() : std::string("not a folder")));
+    return false;
+}
+
+std::vector<DirectoryEntry> ListDirectory(const std::string& path) {
+    std::vector<DirectoryEntry> entries;
+    std::error_code ec;
+    fs::directory_iterator it(path, ec);
+    if (ec) {
+        Log::Error("cannot list folder " + path + ": " + ec.message());
+        return entries;
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code typeError;
+        entries.push_back({it->path().filename().string(), it->is_directory(typeError)});
+    }
+    if (ec) Log::Error("cannot list folder " + path + ": " + ec.message());
+    std::sort(entries.begin(), entries.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+bool DeleteFile(const std::string& path) {
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+    Log::Error("cannot delete file " + path + ": " + ErrnoText());
+    return false;
+}
+
+bool DeleteDirectory(const std::string& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (!ec) return true;
+    Log::Error("cannot delete folder " + path + ": " + ec.message());
+    return false;
+}
+
+std::string JoinPath(std::string_view a, std::string_view b) {
+    if (a.empty()) return std::string(b);
+    if (b.empty()) return std::string(a);
+    std::string out(a);
+    bool aSep = out.back() == '/';
+    bool bSep = b.front() == '/';
+    if (aSep && bSep) {
+        out.append(b.substr(1));
+    } else if (aSep || bSep) {
+        out.append(b);
+    } else {
+        out += '/';
+        out.append(b);
+    }
+    return out;
+}
+
+bool IsSafeRelativeName(std::string_view name) {
+    if (name.empty()) return false;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F || c == '\\') return false;
+    }
+    // A drive prefix would make the name absolute on some systems.
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'))) {
+        return false;
+    }
+    size_t start = 0;
+    while (true) {
+        size_t end = name.find('/', start);
+        std::string_view segment = name.substr(start, end == std::string_view::npos ? end : end - start);
+        if (segment.empty() || segment == "." || segment == "..") return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+}
+
+}  // namespace platform
