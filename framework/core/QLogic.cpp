@@ -29,7 +29,8 @@ bool QLogic::RemoveFromDirveList(const std::vector<Ptr>& logicList, bool except,
         if (!l) continue;
         if (destroy && !l->isDestroyed()) l->DoDestroy();
         _dirveList.erase(std::remove(_dirveList.begin(), _dirveList.end(), l), _dirveList.end());
-        _removedList.push_back(l);
+        // Only a running pass reads the list; outside one it would just keep removed children alive.
+        if (_passDepth > 0) _removedList.push_back(l);
         _updateListDirty = true;
     }
     return !work.empty();
@@ -46,10 +47,17 @@ void QLogic::RunPass() {
     }
     if (_updateDirveList.empty()) return;
     _removedList.clear();
+    struct Depth {
+        QLogic& self;
+        explicit Depth(QLogic& s) : self(s) { ++self._passDepth; }
+        ~Depth() {
+            if (--self._passDepth == 0) self._removedList.clear();
+        }
+    } depth(*this);
     for (size_t i = 0; i < _updateDirveList.size();) {
         QLogic* child = _updateDirveList[i].get();
-        if (!_removedList.empty() &&
-            std::any_of(_removedList.begin(), _removedList.end(), [&](const Ptr& r) { return r.get() == child; })) {
+        if (!_removedList.empty() && std::any_of(_removedList.begin(), _removedList.end(),
+                                                 [&](const Ptr& r) { return r.get() == child; })) {
             ++i;
             continue;
         }
@@ -70,10 +78,18 @@ void QLogic::RunPass() {
     }
 }
 
-void QLogic::DoUpdate() { RunPass<Pass::Update>(); }
-void QLogic::DoFixedUpdate() { RunPass<Pass::Fixed>(); }
-void QLogic::DoLateUpdate() { RunPass<Pass::Late>(); }
-void QLogic::DoGui() { RunPass<Pass::Gui>(); }
+void QLogic::DoUpdate() {
+    RunPass<Pass::Update>();
+}
+void QLogic::DoFixedUpdate() {
+    RunPass<Pass::Fixed>();
+}
+void QLogic::DoLateUpdate() {
+    RunPass<Pass::Late>();
+}
+void QLogic::DoGui() {
+    RunPass<Pass::Gui>();
+}
 
 void QLogic::DoDestroy() {
     if (destroyed_) {

@@ -49,6 +49,7 @@ protected:
     std::vector<Ptr> _removedList;
 
 private:
+    int _passDepth = 0;  // > 0 while a pass of this object runs
     enum class Pass { Update, Fixed, Late, Gui };
     template <Pass P>
     void RunPass();

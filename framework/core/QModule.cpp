@@ -73,7 +73,10 @@ void QModule::RemoveOneLogic(platform::Type targetType, bool destroy) {
     if (it == _type2LogicListDict.end()) return;
     std::vector<Ptr> objects = it->second;
     for (auto& l : objects) {
-        EraseOne(it->second, l);
+        // Looked up each time: a destroyed object may register or remove logic here, which can rehash the
+        // map.
+        if (auto jt = _type2LogicListDict.find(targetType); jt != _type2LogicListDict.end())
+            EraseOne(jt->second, l);
         EraseOne(_allLogicList, l);
         if (destroy && l && !l->isDestroyed()) l->DoDestroy();
     }

@@ -12,29 +12,42 @@ struct Build {
     std::vector<std::shared_ptr<Component>> created;
 };
 
-bool CheckNode(const Json& node, const std::string& where, std::string* error) {
-    if (!node.is_object()) {
-        if (error) *error = where + ": a node must be an object";
-        return false;
-    }
+// Deeper trees are refused rather than risking the stack.
+constexpr int kMaxDepth = 256;
+
+std::string NameOf(const Json& node, const char* fallback) {
+    if (node.is_object())
+        if (auto it = node.find("name"); it != node.end() && it->is_string()) return it->get<std::string>();
+    return fallback;
+}
+
+bool Fail(std::string* error, const std::string& text) {
+    if (error) *error = text;
+    return false;
+}
+
+bool CheckNode(const Json& node, const std::string& where, std::string* error, int depth = 0) {
+    if (depth > kMaxDepth) return Fail(error, where + ": the tree is nested too deeply");
+    if (!node.is_object()) return Fail(error, where + ": a node must be an object");
+    if (auto it = node.find("name"); it != node.end() && !it->is_string())
+        return Fail(error, where + ": \"name\" must be a string");
+    if (auto it = node.find("active"); it != node.end() && !it->is_boolean())
+        return Fail(error, where + ": \"active\" must be true or false");
+    if (auto it = node.find("layer"); it != node.end() && !it->is_number_integer())
+        return Fail(error, where + ": \"layer\" must be an integer");
     if (auto it = node.find("components"); it != node.end()) {
-        if (!it->is_array()) {
-            if (error) *error = where + ": \"components\" must be an array";
-            return false;
+        if (!it->is_array()) return Fail(error, where + ": \"components\" must be an array");
+        for (auto& c : *it) {
+            if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                return Fail(error, where + ": every component needs a \"type\" string");
+            if (auto e = c.find("enabled"); e != c.end() && !e->is_boolean())
+                return Fail(error, where + ": \"enabled\" must be true or false");
         }
-        for (auto& c : *it)
-            if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
-                if (error) *error = where + ": every component needs a \"type\" string";
-                return false;
-            }
     }
     if (auto it = node.find("children"); it != node.end()) {
-        if (!it->is_array()) {
-            if (error) *error = where + ": \"children\" must be an array";
-            return false;
-        }
+        if (!it->is_array()) return Fail(error, where + ": \"children\" must be an array");
         for (auto& ch : *it)
-            if (!CheckNode(ch, where + "/" + ch.value("name", std::string("?")), error)) return false;
+            if (!CheckNode(ch, where + "/" + NameOf(ch, "?"), error, depth + 1)) return false;
     }
     return true;
 }
@@ -63,9 +76,10 @@ void ApplyTransform(GameObject& go, const Json& node, const std::string& where) 
     if (!problem.empty()) Log::Error("Template " + where + ": bad transform: " + problem);
 }
 
+// The node was checked (CheckNode); a component that fails to build is logged and skipped.
 std::shared_ptr<GameObject> BuildNode(const Json& node, GameObject* parent, Scene* scene, Build& b,
                                       const std::string& where) {
-    auto go = GameObject::Create(node.value("name", std::string("GameObject")), parent, scene);
+    auto go = GameObject::Create(NameOf(node, "GameObject"), parent, scene);
     go->SetLayer(node.value("layer", 0));
     if (!node.value("active", true)) go->SetActive(false);
     ApplyTransform(*go, node, where);
@@ -77,17 +91,23 @@ std::shared_ptr<GameObject> BuildNode(const Json& node, GameObject* parent, Scen
                 Log::Error("Template " + where + ": unknown component type " + typeName);
                 continue;
             }
-            auto c = std::dynamic_pointer_cast<Component>(type->GetFactory()());
-            if (!c) continue;
-            go->AttachComponent(c, false);
-            if (cj.contains("enabled")) c->SetEnabled(cj.value("enabled", true));
-            std::string err;
-            if (!ReadFields(*c, cj, &err)) Log::Error("Template " + where + ": " + typeName + ": " + err);
-            b.created.push_back(c);
+            std::shared_ptr<Component> c;
+            try {
+                c = std::dynamic_pointer_cast<Component>(type->GetFactory()());
+                if (!c) continue;
+                go->AttachComponent(c, false);
+                if (cj.contains("enabled")) c->SetEnabled(cj.value("enabled", true));
+                std::string err;
+                if (!ReadFields(*c, cj, &err)) Log::Error("Template " + where + ": " + typeName + ": " + err);
+                b.created.push_back(c);
+            } catch (const std::exception& e) {
+                Log::Error("Template " + where + ": " + typeName + " not created: " + e.what());
+                if (c) Component::DestroyImmediate(c);
+            }
         }
     }
     if (auto it = node.find("children"); it != node.end())
-        for (auto& ch : *it) BuildNode(ch, go.get(), nullptr, b, where + "/" + ch.value("name", std::string("?")));
+        for (auto& ch : *it) BuildNode(ch, go.get(), nullptr, b, where + "/" + NameOf(ch, "?"));
     return go;
 }
 
@@ -120,7 +140,7 @@ std::shared_ptr<ObjectTemplate> ObjectTemplate::Parse(std::string_view text, std
 }
 
 std::shared_ptr<ObjectTemplate> ObjectTemplate::FromJson(Json root, std::string* error) {
-    std::string name = root.is_object() ? root.value("name", std::string("GameObject")) : "";
+    std::string name = NameOf(root, "GameObject");
     if (!CheckNode(root, name, error)) return nullptr;
     auto t = std::make_shared<ObjectTemplate>();
     t->name_ = name;
@@ -138,9 +158,9 @@ std::shared_ptr<Scene> BuildScene(const Json& scene, std::string* error) {
         return nullptr;
     }
     for (auto& r : scene["roots"])
-        if (!CheckNode(r, r.is_object() ? r.value("name", std::string("?")) : "?", error)) return nullptr;
-    auto s = std::make_shared<Scene>(scene.value("name", std::string("Scene")));
-    for (auto& r : scene["roots"]) InstantiateNode(r, nullptr, s.get(), r.value("name", std::string("?")));
+        if (!CheckNode(r, NameOf(r, "?"), error)) return nullptr;
+    auto s = std::make_shared<Scene>(NameOf(scene, "Scene"));
+    for (auto& r : scene["roots"]) InstantiateNode(r, nullptr, s.get(), NameOf(r, "?"));
     return s;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // Object templates and scenes as JSON trees. A node:
 //   {"name": "...", "active": true, "layer": 0, "pos": [x,y,z], "rot": z, "scale": [x,y,z],
-//    "rect": {...rect transform fields...}, "components": [{"type": "ns::Type", ...fields}], "children": [...]}
+//    "rect": {...rect transform fields...},
+//    "components": [{"type": "ns::Type", ...fields}], "children": [...]}
 // Instantiation copies the tree, creates every component (OnCreated runs for each, inactive objects included,
 // after all references inside the template are resolved).
+// A reference is a "/" path from the root ("Body/Icon"; "" is the root itself; a leading root name,
+// "Panel/Body/Icon", is also accepted).
 #include <memory>
 #include <string>
 #include <string_view>

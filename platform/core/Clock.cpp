@@ -32,7 +32,9 @@ void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
 
 const std::int64_t kEpochDays = DaysFromCivil(1, 1, 1);
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 int DaysInMonth(int y, int m) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return m == 2 && IsLeap(y) ? 29 : days[m - 1];
@@ -41,7 +43,8 @@ int DaysInMonth(int y, int m) {
 }  // namespace
 
 DateTime DateTime::FromParts(int year, int month, int day, int hour, int minute, int second) {
-    std::int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochDays;
+    std::int64_t days =
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochDays;
     return DateTime{days * TicksPerDay + (hour * 3600LL + minute * 60LL + second) * TicksPerSecond};
 }
 
@@ -57,7 +60,8 @@ std::optional<DateTime> DateTime::Parse(std::string_view t) {
         return true;
     };
     int y, mo, d, h, mi, s;
-    if (!num(0, 4, y) || !num(5, 2, mo) || !num(8, 2, d) || !num(11, 2, h) || !num(14, 2, mi) || !num(17, 2, s))
+    if (!num(0, 4, y) || !num(5, 2, mo) || !num(8, 2, d) || !num(11, 2, h) || !num(14, 2, mi) ||
+        !num(17, 2, s))
         return std::nullopt;
     if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h > 23 || mi > 59 || s > 59)
         return std::nullopt;
@@ -86,9 +90,15 @@ int DateTime::Day() const {
     CivilFromDays(ticks / TicksPerDay + kEpochDays, y, m, d);
     return d;
 }
-int DateTime::Hour() const { return static_cast<int>(ticks % TicksPerDay / (3600 * TicksPerSecond)); }
-int DateTime::Minute() const { return static_cast<int>(ticks % (3600 * TicksPerSecond) / (60 * TicksPerSecond)); }
-int DateTime::Second() const { return static_cast<int>(ticks % (60 * TicksPerSecond) / TicksPerSecond); }
+int DateTime::Hour() const {
+    return static_cast<int>(ticks % TicksPerDay / (3600 * TicksPerSecond));
+}
+int DateTime::Minute() const {
+    return static_cast<int>(ticks % (3600 * TicksPerSecond) / (60 * TicksPerSecond));
+}
+int DateTime::Second() const {
+    return static_cast<int>(ticks % (60 * TicksPerSecond) / TicksPerSecond);
+}
 int DateTime::DayOfYear() const {
     return static_cast<int>((Date().ticks - FromParts(Year(), 1, 1).ticks) / TicksPerDay) + 1;
 }
@@ -98,7 +108,8 @@ DateTime SystemClock::Now() const {
     std::time_t tt = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
     localtime_r(&tt, &local);
-    auto sub = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
+    auto sub =
+        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
     DateTime t = DateTime::FromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                                      local.tm_min, local.tm_sec);
     t.ticks += sub * 10;

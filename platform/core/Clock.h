@@ -1,5 +1,6 @@
 #pragma once
 // Local date and time in 100-nanosecond ticks since 0001-01-01 00:00:00, and the clock service.
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,7 +27,7 @@ struct DateTime {
     int Second() const;
     int DayOfYear() const;
     DateTime Date() const { return DateTime{ticks - ticks % TicksPerDay}; }
-    DateTime AddSeconds(double s) const { return DateTime{ticks + static_cast<std::int64_t>(s * TicksPerSecond)}; }
+    DateTime AddSeconds(double s) const { return DateTime{ticks + std::llround(s * TicksPerSecond)}; }
     DateTime AddDays(int d) const { return DateTime{ticks + d * TicksPerDay}; }
     double TotalSecondsSince(const DateTime& earlier) const {
         return static_cast<double>(ticks - earlier.ticks) / TicksPerSecond;
@@ -48,16 +49,26 @@ public:
     DateTime Now() const override;
 };
 
-// Starts at a given instant and moves with frame time only.
+// Starts at a given instant and moves with frame time only. Parts of a tick are carried from frame to frame,
+// so 60 frames of 1/60 s are exactly one second later however long the run.
 class FixedClock : public Clock {
 public:
     explicit FixedClock(DateTime start) : now_(start) {}
-    DateTime Now() const override { return now_; }
-    void Advance(double seconds) override { now_ = now_.AddSeconds(seconds); }
-    void Set(DateTime t) { now_ = t; }
+    DateTime Now() const override { return DateTime{now_.ticks + (fraction_ >= 0.5 ? 1 : 0)}; }
+    void Advance(double seconds) override {
+        double t = seconds * DateTime::TicksPerSecond + fraction_;
+        double whole = std::floor(t);
+        now_.ticks += static_cast<std::int64_t>(whole);
+        fraction_ = t - whole;
+    }
+    void Set(DateTime t) {
+        now_ = t;
+        fraction_ = 0;
+    }
 
 private:
     DateTime now_;
+    double fraction_ = 0;
 };
 
 }  // namespace platform

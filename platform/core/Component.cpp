@@ -6,7 +6,9 @@
 
 namespace platform {
 
-Transform* Component::transform() const { return owner_ ? owner_->transform() : nullptr; }
+Transform* Component::transform() const {
+    return owner_ ? owner_->transform() : nullptr;
+}
 
 const std::string& Component::Name() const {
     static const std::string empty;
@@ -25,7 +27,8 @@ void Component::UpdateEffective(bool) {
     effective_ = now;
     if (now) {
         SafeHook(this, "OnEnabled", [this] { OnEnabled(); });
-        if (!started_ && !pendingStart_ && effective_) {
+        // Only components the engine drives take a first frame (a transform is not registered).
+        if (!started_ && !pendingStart_ && effective_ && engineSlot_ >= 0) {
             if (auto* e = Engine::Current()) {
                 pendingStart_ = true;
                 e->QueueFirstFrame(this);
@@ -38,11 +41,11 @@ void Component::UpdateEffective(bool) {
 
 void Component::DoDestroyNow() {
     if (destroyed_) return;
-    if (effective_) {
-        effective_ = false;
-        SafeHook(this, "OnDisabled", [this] { OnDisabled(); });
-    }
+    // Marked first, so a hook that destroys this component again finds it done.
     destroyed_ = true;
+    bool wasEffective = effective_;
+    effective_ = false;
+    if (wasEffective) SafeHook(this, "OnDisabled", [this] { OnDisabled(); });
     if (created_) SafeHook(this, "OnDestroyed", [this] { OnDestroyed(); });
     if (auto* e = Engine::Current()) e->Unregister(this);
 }
@@ -67,8 +70,10 @@ void Component::DestroyImmediate(const std::shared_ptr<Component>& c) {
     if (!c || c->destroyed_) return;
     if (c->owner_ && c->owner_->transform() == c.get()) return;  // a transform goes with its object
     auto keep = c;
-    c->DoDestroyNow();
-    if (c->owner_) c->owner_->RemoveComponentNow(c.get());
+    if (c->owner_)
+        c->owner_->RemoveComponentNow(c.get());
+    else
+        c->DoDestroyNow();
 }
 
 }  // namespace platform

@@ -37,7 +37,9 @@ Engine::~Engine() {
     if (current == this) current = nullptr;
 }
 
-Engine* Engine::Current() { return current; }
+Engine* Engine::Current() {
+    return current;
+}
 
 void Engine::Register(Component* c) {
     c->engineSlot_ = static_cast<int>(components_.size());
@@ -53,13 +55,22 @@ void Engine::Unregister(Component* c) {
     c->engineSlot_ = -1;
     if (c->pendingStart_) {
         std::replace(firstFrame_.begin(), firstFrame_.end(), c, static_cast<Component*>(nullptr));
+        std::replace(firstFrameBatch_.begin(), firstFrameBatch_.end(), c, static_cast<Component*>(nullptr));
         c->pendingStart_ = false;
     }
 }
 
-void Engine::QueueFirstFrame(Component* c) { firstFrame_.push_back(c); }
+void Engine::QueueFirstFrame(Component* c) {
+    firstFrame_.push_back(c);
+}
 
-void Engine::QueueDestroy(std::shared_ptr<Object> o) { destroyQueue_.push_back(std::move(o)); }
+void Engine::QueueDestroy(std::shared_ptr<Object> o) {
+    destroyQueue_.push_back(std::move(o));
+}
+
+void Engine::KeepUntilFrameEnd(std::shared_ptr<Object> o) {
+    if (inFrame_ && o) graveyard_.push_back(std::move(o));
+}
 
 void Engine::AddSystem(EngineSystem* system) {
     if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
@@ -69,7 +80,9 @@ void Engine::RemoveSystem(EngineSystem* system) {
     systems_.erase(std::remove(systems_.begin(), systems_.end(), system), systems_.end());
 }
 
-void Engine::SwitchScene(std::shared_ptr<Scene> next) { pendingScene_ = std::move(next); }
+void Engine::SwitchScene(std::shared_ptr<Scene> next) {
+    pendingScene_ = std::move(next);
+}
 
 void Engine::SwitchSceneNow(std::shared_ptr<Scene> next) {
     if (!next) return;
@@ -79,16 +92,19 @@ void Engine::SwitchSceneNow(std::shared_ptr<Scene> next) {
 }
 
 void Engine::RunFirstFrames() {
-    // Components enabled during these calls get theirs in the next frame.
-    auto batch = std::move(firstFrame_);
+    // Components enabled during these calls get theirs in the next frame. The batch is a member so that a
+    // component destroyed by an earlier one's OnFirstFrame is taken out of it (Unregister) before its turn.
+    firstFrameBatch_.swap(firstFrame_);
     firstFrame_.clear();
-    for (auto* c : batch) {
+    for (size_t i = 0; i < firstFrameBatch_.size(); ++i) {
+        Component* c = firstFrameBatch_[i];
         if (!c) continue;
         c->pendingStart_ = false;
         if (c->started_ || !c->effective_) continue;
         c->started_ = true;
         SafeHook(c, "OnFirstFrame", [c] { c->OnFirstFrame(); });
     }
+    firstFrameBatch_.clear();
 }
 
 template <class F>
@@ -102,15 +118,16 @@ void Engine::ForEachStarted(F&& f) {
 
 void Engine::Step(double frameTime) {
     if (quit_) return;
-    double dt = frameTime >= 0 ? frameTime : options_.fixedFrameTime;
     double realNow = Seconds();
-    if (dt <= 0) {
-        dt = lastRealTime_ < 0 ? 1.0 / 60.0 : std::min(realNow - lastRealTime_, 0.25);
-        time_.realtimeSinceStartup += dt;
-    } else {
-        time_.realtimeSinceStartup += dt;
-    }
+    double dt;
+    if (frameTime >= 0)
+        dt = frameTime;
+    else if (options_.fixedFrameTime > 0)
+        dt = options_.fixedFrameTime;
+    else
+        dt = lastRealTime_ < 0 ? 1.0 / 60.0 : std::clamp(realNow - lastRealTime_, 0.0, 0.25);
     lastRealTime_ = realNow;
+    time_.realtimeSinceStartup += dt;
 
     inFrame_ = true;
     time_.frameCount++;
@@ -169,6 +186,10 @@ void Engine::EndFrame() {
     }
     for (auto* s : systems_) s->EndFrame();
     Compact();
+    // Last: releasing may free objects, whose destructors must not find the frame half torn down.
+    auto released = std::move(graveyard_);
+    graveyard_.clear();
+    released.clear();
 }
 
 void Engine::Compact() {

@@ -24,7 +24,7 @@ class GameObject;
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
-    virtual void BeginFrame() {}            // after time advanced, before any hook
+    virtual void BeginFrame() {}             // after time advanced, before any hook
     virtual void FixedStep(float /*dt*/) {}  // after the components' OnFixedStep
     virtual void AfterFrame() {}             // after OnFrame: tweens, animations
     virtual void AfterLateFrame() {}         // after OnLateFrame
@@ -65,7 +65,8 @@ public:
     void AddSystem(EngineSystem* system);
     void RemoveSystem(EngineSystem* system);
 
-    // Runs one frame; with an explicit frame time when given (>= 0).
+    // Runs one frame; with an explicit frame time when given (>= 0, 0 included), else the options' frame time
+    // (real time when that is 0).
     void Step(double frameTime = -1);
     void Run(int frames);
     bool InFrame() const { return inFrame_; }
@@ -87,6 +88,9 @@ public:
     void Unregister(Component* c);
     void QueueFirstFrame(Component* c);
     void QueueDestroy(std::shared_ptr<Object> o);
+    // Holds an object destroyed during a frame until the frame ends, so code still running on it (its own
+    // hook, a caller up the stack) never touches freed memory.
+    void KeepUntilFrameEnd(std::shared_ptr<Object> o);
     size_t LiveComponentCount() const { return components_.size() - freeSlots_; }
 
 private:
@@ -108,6 +112,8 @@ private:
     std::vector<Component*> components_;
     size_t freeSlots_ = 0;
     std::vector<Component*> firstFrame_;
+    std::vector<Component*> firstFrameBatch_;  // the batch being started; entries nulled when unregistered
+    std::vector<std::shared_ptr<Object>> graveyard_;
     std::vector<std::shared_ptr<Object>> destroyQueue_;
     double lastRealTime_ = -1;
     double fixedAccumulator_ = 0;

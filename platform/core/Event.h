@@ -3,6 +3,7 @@
 // raise walks a snapshot. A listener removed during a raise is not called afterwards in that raise.
 #include <algorithm>
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>

@@ -182,6 +182,7 @@ void GameObject::ReplaceTransform(const std::shared_ptr<Transform>& next) {
     next->CopyFrom(*transform_);
     for (auto& c : components_) {
         if (c.get() == transform_) {
+            if (auto* e = Engine::Current()) e->Unregister(c.get());
             c->destroyed_ = true;
             c->owner_ = nullptr;
             c = next;
@@ -194,11 +195,17 @@ void GameObject::ReplaceTransform(const std::shared_ptr<Transform>& next) {
 }
 
 void GameObject::RemoveComponentNow(Component* c) {
+    if (!c || c == transform_) return;  // a transform goes with its object
     auto it = std::find_if(components_.begin(), components_.end(), [&](auto& p) { return p.get() == c; });
-    if (it != components_.end()) {
-        (*it)->owner_ = nullptr;
-        components_.erase(it);
-    }
+    if (it == components_.end()) return;
+    auto keep = *it;
+    // Destroyed first: the engine must never hold a component that nobody owns.
+    keep->DoDestroyNow();
+    keep->owner_ = nullptr;
+    // The hooks may have changed the list (or removed it already).
+    if (auto at = std::find(components_.begin(), components_.end(), keep); at != components_.end())
+        components_.erase(at);
+    if (auto* e = Engine::Current()) e->KeepUntilFrameEnd(keep);
 }
 
 void GameObject::DestroyNow() {
@@ -212,9 +219,14 @@ void GameObject::DestroyNow() {
     for (auto& ch : kids) ch->DestroyNow();
     for (auto& c : comps) c->DoDestroyNow();
     DetachFromParentOrScene();
+    // The scene may go before this object does; a destroyed object no longer belongs to one.
+    scene_ = nullptr;
+    if (auto* e = Engine::Current()) e->KeepUntilFrameEnd(keep);
 }
 
-void GameObject::Destroy(const std::shared_ptr<GameObject>& go) { Destroy(go.get()); }
+void GameObject::Destroy(const std::shared_ptr<GameObject>& go) {
+    Destroy(go.get());
+}
 
 void GameObject::Destroy(GameObject* go) {
     if (!go || go->destroyed_) return;
@@ -225,7 +237,9 @@ void GameObject::Destroy(GameObject* go) {
     go->DestroyNow();
 }
 
-void GameObject::DestroyImmediate(const std::shared_ptr<GameObject>& go) { DestroyImmediate(go.get()); }
+void GameObject::DestroyImmediate(const std::shared_ptr<GameObject>& go) {
+    DestroyImmediate(go.get());
+}
 
 void GameObject::DestroyImmediate(GameObject* go) {
     if (go) go->DestroyNow();

@@ -19,7 +19,8 @@ public:
     ~GameObject() override;
 
     // Creates an object under the parent, or as a root of the scene (the active scene when null).
-    static std::shared_ptr<GameObject> Create(std::string name, GameObject* parent = nullptr, Scene* scene = nullptr);
+    static std::shared_ptr<GameObject> Create(std::string name, GameObject* parent = nullptr,
+                                              Scene* scene = nullptr);
     std::shared_ptr<GameObject> Self() { return std::static_pointer_cast<GameObject>(shared_from_this()); }
 
     int layer() const { return layer_; }

@@ -28,7 +28,9 @@ std::string AnsiColours(std::string_view text) {
             if (end != std::string_view::npos) {
                 std::string_view value = text.substr(i + 7, end - i - 7);
                 if (value.size() == 7 && value[0] == '#') {
-                    auto hex = [&](size_t p) { return std::stoi(std::string(value.substr(p, 2)), nullptr, 16); };
+                    auto hex = [&](size_t p) {
+                        return std::stoi(std::string(value.substr(p, 2)), nullptr, 16);
+                    };
                     try {
                         out += "\x1b[38;2;" + std::to_string(hex(1)) + ";" + std::to_string(hex(3)) + ";" +
                                std::to_string(hex(5)) + "m";
@@ -52,9 +54,12 @@ std::string AnsiColours(std::string_view text) {
 
 const char* LogLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "INFO";
-        case LogLevel::Warning: return "WARNING";
-        case LogLevel::Error: return "ERROR";
+        case LogLevel::Info:
+            return "INFO";
+        case LogLevel::Warning:
+            return "WARNING";
+        case LogLevel::Error:
+            return "ERROR";
     }
     return "INFO";
 }
@@ -62,12 +67,15 @@ const char* LogLevelName(LogLevel level) {
 TerminalLogSink::TerminalLogSink(bool ansiColours) : ansi_(ansiColours) {}
 
 void TerminalLogSink::Write(LogLevel level, std::string_view text) {
-    std::string line = std::string(LogLevelName(level)) + " " + (ansi_ ? AnsiColours(text) : std::string(text));
+    std::string line =
+        std::string(LogLevelName(level)) + " " + (ansi_ ? AnsiColours(text) : std::string(text));
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-FileLogSink::FileLogSink(const std::string& path) { file_ = std::fopen(path.c_str(), "wb"); }
+FileLogSink::FileLogSink(const std::string& path) {
+    file_ = std::fopen(path.c_str(), "wb");
+}
 
 FileLogSink::~FileLogSink() {
     if (file_) std::fclose(file_);
@@ -95,7 +103,9 @@ void CaptureLogSink::Clear() {
     entries_.clear();
 }
 
-bool CaptureLogSink::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
+bool CaptureLogSink::Contains(std::string_view fragment) const {
+    return Count(fragment) > 0;
+}
 
 bool CaptureLogSink::Contains(LogLevel level, std::string_view fragment) const {
     std::lock_guard lock(mutex_);
@@ -111,9 +121,15 @@ int CaptureLogSink::Count(std::string_view fragment) const {
     }));
 }
 
-void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
-void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
-void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Log::Info(std::string_view text) {
+    Write(LogLevel::Info, text);
+}
+void Log::Warning(std::string_view text) {
+    Write(LogLevel::Warning, text);
+}
+void Log::Error(std::string_view text) {
+    Write(LogLevel::Error, text);
+}
 
 void Log::Write(LogLevel level, std::string_view text) {
     std::vector<std::shared_ptr<LogSink>> sinks;

@@ -1,5 +1,7 @@
 #pragma once
-// The engine log: three levels, a filter, pluggable sinks. Texts are kept verbatim (UTF-8, colour tags included).
+// The engine log: three levels, a filter, pluggable sinks. Texts are kept verbatim (UTF-8, colour tags
+// included).
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>

@@ -4,7 +4,9 @@
 
 namespace platform {
 
-Scene::~Scene() { DestroyAll(); }
+Scene::~Scene() {
+    DestroyAll();
+}
 
 void Scene::DestroyAll() {
     auto roots = roots_;

@@ -15,28 +15,47 @@ TimeState& State() {
 }
 }  // namespace
 
-int Time::frameCount() { return State().frameCount; }
+int Time::frameCount() {
+    return State().frameCount;
+}
 float Time::deltaTime() {
     auto& s = State();
     return s.inFixedStep ? s.fixedDeltaTime : s.deltaTime;
 }
-float Time::unscaledDeltaTime() { return State().unscaledDeltaTime; }
-double Time::time() { return State().time; }
-double Time::unscaledTime() { return State().unscaledTime; }
-double Time::realtimeSinceStartup() { return State().realtimeSinceStartup; }
-float Time::fixedDeltaTime() { return State().fixedDeltaTime; }
-float Time::timeScale() { return State().timeScale; }
+float Time::unscaledDeltaTime() {
+    return State().unscaledDeltaTime;
+}
+double Time::time() {
+    return State().time;
+}
+double Time::unscaledTime() {
+    return State().unscaledTime;
+}
+double Time::realtimeSinceStartup() {
+    return State().realtimeSinceStartup;
+}
+float Time::fixedDeltaTime() {
+    return State().fixedDeltaTime;
+}
+float Time::timeScale() {
+    return State().timeScale;
+}
 
 bool Time::SetTimeScale(float scale) {
     if (!std::isfinite(scale) || scale < 0) {
-        Log::Warning("Time scale " + std::to_string(scale) + " refused: it must be a finite value of at least 0");
+        Log::Warning("Time scale " + std::to_string(scale) +
+                     " refused: it must be a finite value of at least 0");
         return false;
     }
     State().timeScale = scale;
     return true;
 }
 
-int Time::targetFrameRate() { return State().targetFrameRate; }
-void Time::SetTargetFrameRate(int fps) { State().targetFrameRate = fps; }
+int Time::targetFrameRate() {
+    return State().targetFrameRate;
+}
+void Time::SetTargetFrameRate(int fps) {
+    State().targetFrameRate = fps;
+}
 
 }  // namespace platform

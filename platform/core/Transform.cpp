@@ -9,11 +9,19 @@ namespace {
 constexpr float kRadToDeg = 57.29577951308232f;
 }
 
-void Transform::SetLocalPosition(Vector3 p) { localPosition_ = p; }
-void Transform::SetLocalRotation(float degrees) { localRotation_ = degrees; }
-void Transform::SetLocalScale(Vector3 s) { localScale_ = s; }
+void Transform::SetLocalPosition(Vector3 p) {
+    localPosition_ = p;
+}
+void Transform::SetLocalRotation(float degrees) {
+    localRotation_ = degrees;
+}
+void Transform::SetLocalScale(Vector3 s) {
+    localScale_ = s;
+}
 
-Affine2D Transform::LocalMatrix() const { return Affine2D::TRS(localPosition_, localRotation_, localScale_); }
+Affine2D Transform::LocalMatrix() const {
+    return Affine2D::TRS(localPosition_, localRotation_, localScale_);
+}
 
 Affine2D Transform::LocalToWorld() const {
     Affine2D m = LocalMatrix();
@@ -87,8 +95,12 @@ void Transform::SetSiblingIndex(int i) {
     if (auto* go = gameObject()) go->SetSiblingIndex(i);
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
-void Transform::SetAsFirstSibling() { SetSiblingIndex(0); }
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(1 << 30);
+}
+void Transform::SetAsFirstSibling() {
+    SetSiblingIndex(0);
+}
 
 void Transform::CopyFrom(const Transform& other) {
     localPosition_ = other.localPosition_;

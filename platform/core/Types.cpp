@@ -29,6 +29,8 @@ const TypeInfo* TypeInfo::Find(std::string_view fullName) {
     return it == r.end() ? nullptr : it->second;
 }
 
-void TypeInfo::Register(const TypeInfo& type) { Registry()[type.FullName()] = &type; }
+void TypeInfo::Register(const TypeInfo& type) {
+    Registry()[type.FullName()] = &type;
+}
 
 }  // namespace platform

@@ -1,19 +1,23 @@
 #pragma once
 // Run-time types: a type as a value, its full (qualified C++) name, its base and a strict-subclass test.
-// A class takes part with one line, e.g. `QTYPE(QUIModule, QModule)`; the root of a hierarchy uses QTYPE_ROOT.
+// A class takes part with one line, e.g. `QTYPE(QUIModule, QModule)`; the root of a hierarchy uses
+// QTYPE_ROOT.
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 namespace platform {
 
 class Object;
+class Record;
 
 class TypeInfo {
 public:
     using Factory = std::function<std::shared_ptr<Object>()>;
+    using RecordFactory = std::function<std::shared_ptr<Record>()>;
 
     TypeInfo(std::string fullName, const TypeInfo* base);
     TypeInfo(const TypeInfo&) = delete;
@@ -28,9 +32,12 @@ public:
     // The type itself or a subclass.
     bool Is(const TypeInfo& other) const { return this == &other || IsSubclassOf(other); }
 
-    // Components and serialisable records that templates and documents create by name.
+    // Components (and other objects) that templates create by name.
     const Factory& GetFactory() const { return factory_; }
     void SetFactory(Factory f) const { factory_ = std::move(f); }
+    // Serialisable records that documents create by name.
+    const RecordFactory& GetRecordFactory() const { return recordFactory_; }
+    void SetRecordFactory(RecordFactory f) const { recordFactory_ = std::move(f); }
 
     // Registered types by full name (those declared with QREGISTER).
     static const TypeInfo* Find(std::string_view fullName);
@@ -41,6 +48,7 @@ private:
     std::string name_;
     const TypeInfo* base_;
     mutable Factory factory_;
+    mutable RecordFactory recordFactory_;
 };
 
 using Type = const TypeInfo*;
@@ -56,6 +64,19 @@ std::string QualifiedName() {
     auto end = f.find_first_of(";]", start);
     return std::string(f.substr(start, end - start));
 }
+
+// Objects and records have separate factories: a record is not an Object.
+template <class C>
+bool RegisterCreatable() {
+    if constexpr (std::is_base_of_v<Object, C>) {
+        C::StaticType().SetFactory([] { return std::static_pointer_cast<Object>(std::make_shared<C>()); });
+    } else {
+        C::StaticType().SetRecordFactory(
+            [] { return std::static_pointer_cast<Record>(std::make_shared<C>()); });
+    }
+    TypeInfo::Register(C::StaticType());
+    return true;
+}
 }  // namespace detail
 
 template <class T>
@@ -65,36 +86,36 @@ const TypeInfo& TypeOf() {
 
 }  // namespace platform
 
-#define QTYPE_ROOT(Class)                                                                   \
-public:                                                                                     \
-    static const ::platform::TypeInfo& StaticType() {                                       \
+#define QTYPE_ROOT(Class)                                                                            \
+public:                                                                                              \
+    static const ::platform::TypeInfo& StaticType() {                                                \
         static const ::platform::TypeInfo info(::platform::detail::QualifiedName<Class>(), nullptr); \
-        return info;                                                                        \
-    }                                                                                       \
-    virtual const ::platform::TypeInfo& Type() const { return StaticType(); }               \
-                                                                                            \
+        return info;                                                                                 \
+    }                                                                                                \
+    virtual const ::platform::TypeInfo& Type() const {                                               \
+        return StaticType();                                                                         \
+    }                                                                                                \
+                                                                                                     \
 private:
 
-#define QTYPE(Class, BaseClass)                                                             \
-public:                                                                                     \
-    using Super = BaseClass;                                                                \
-    static const ::platform::TypeInfo& StaticType() {                                       \
-        static const ::platform::TypeInfo info(::platform::detail::QualifiedName<Class>(),  \
-                                               &BaseClass::StaticType());                   \
-        return info;                                                                        \
-    }                                                                                       \
-    const ::platform::TypeInfo& Type() const override { return StaticType(); }              \
-                                                                                            \
+#define QTYPE(Class, BaseClass)                                                            \
+public:                                                                                    \
+    using Super = BaseClass;                                                               \
+    static const ::platform::TypeInfo& StaticType() {                                      \
+        static const ::platform::TypeInfo info(::platform::detail::QualifiedName<Class>(), \
+                                               &BaseClass::StaticType());                  \
+        return info;                                                                       \
+    }                                                                                      \
+    const ::platform::TypeInfo& Type() const override {                                    \
+        return StaticType();                                                               \
+    }                                                                                      \
+                                                                                           \
 private:
 
 #define QTYPE_CONCAT2(a, b) a##b
 #define QTYPE_CONCAT(a, b) QTYPE_CONCAT2(a, b)
 
 // In one .cpp: makes a component or record type creatable by its full name (templates, documents).
-#define QREGISTER(Class)                                                                      \
-    static const bool QTYPE_CONCAT(qtype_registered_, __LINE__) = [] {                        \
-        Class::StaticType().SetFactory([] { return std::static_pointer_cast<::platform::Object>( \
-                                                std::make_shared<Class>()); });               \
-        ::platform::TypeInfo::Register(Class::StaticType());                                  \
-        return true;                                                                          \
-    }()
+#define QREGISTER(Class)                                                           \
+    [[maybe_unused]] static const bool QTYPE_CONCAT(qtype_registered_, __LINE__) = \
+        ::platform::detail::RegisterCreatable<Class>()

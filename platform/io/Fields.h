@@ -68,20 +68,19 @@ struct ReferenceSink {
 namespace detail {
 
 template <class T>
-struct IsSharedPtr : std::false_type {};
-template <class T>
-struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {
-    using element = T;
-};
-template <class T>
-struct IsWeakPtr : std::false_type {};
-template <class T>
-struct IsWeakPtr<std::weak_ptr<T>> : std::true_type {
-    using element = T;
-};
-
-template <class T>
 constexpr bool IsSceneType = std::is_base_of_v<Component, T> || std::is_base_of_v<GameObject, T>;
+
+// shared_ptr / weak_ptr to a component or scene object: a template reference.
+template <class T>
+struct SceneRef : std::false_type {};
+template <class T>
+struct SceneRef<std::shared_ptr<T>> : std::bool_constant<IsSceneType<T>> {
+    using element = T;
+};
+template <class T>
+struct SceneRef<std::weak_ptr<T>> : std::bool_constant<IsSceneType<T>> {
+    using element = T;
+};
 
 std::shared_ptr<Object> ResolvePath(GameObject* root, const std::string& path, bool wantsObject,
                                     const TypeInfo* componentType);
@@ -125,11 +124,8 @@ inline double ShortFloat(float v) {
 
 template <class T>
 FieldRef MakeFieldRef(T& v) {
-    if constexpr (detail::IsSharedPtr<T>::value && detail::IsSceneType<typename detail::IsSharedPtr<T>::element>) {
-        return detail::MakeReference<T, typename detail::IsSharedPtr<T>::element>(v);
-    } else if constexpr (detail::IsWeakPtr<T>::value &&
-                         detail::IsSceneType<typename detail::IsWeakPtr<T>::element>) {
-        return detail::MakeReference<T, typename detail::IsWeakPtr<T>::element>(v);
+    if constexpr (detail::SceneRef<T>::value) {
+        return detail::MakeReference<T, typename detail::SceneRef<T>::element>(v);
     } else {
         FieldRef f;
         f.ptr = &v;
@@ -239,9 +235,15 @@ struct adl_serializer<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<pla
             p = nullptr;
             return;
         }
-        if (!p) p = std::make_shared<T>();
         std::string error;
-        if (!platform::ReadFields(*p, j, &error)) throw std::runtime_error(error);
+        if (p) {
+            if (!platform::ReadFields(*p, j, &error)) throw std::runtime_error(error);
+            return;
+        }
+        // A new record is kept only when it could be read: a wrong shape leaves the field null.
+        auto next = std::make_shared<T>();
+        if (!platform::ReadFields(*next, j, &error)) throw std::runtime_error(error);
+        p = std::move(next);
     }
 };
 }  // namespace nlohmann

@@ -1,0 +1,162 @@
+#include "app/Run.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "platform/assets/Template.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/device/Device.h"
+#include "platform/io/Files.h"
+#include "platform/io/Settings.h"
+
+namespace archery {
+namespace {
+
+constexpr const char* kLaunchScene = "resources/launch.scene.json";
+constexpr const char* kDefaultProduct = "archery";
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+void OnStopSignal(int) {
+    stopSignal = 1;
+}
+
+// Sinks are removed when the run ends, so the file is closed before the process exits.
+class LogSinks {
+public:
+    ~LogSinks() {
+        for (auto& s : sinks_) platform::Log::RemoveSink(s);
+    }
+    void Add(std::shared_ptr<platform::LogSink> sink) {
+        platform::Log::AddSink(sink);
+        sinks_.push_back(std::move(sink));
+    }
+
+private:
+    std::vector<std::shared_ptr<platform::LogSink>> sinks_;
+};
+
+// The launch scene of the package, or an empty one when the package has none or it cannot be read.
+void LoadLaunchScene(platform::Engine& engine, const std::string& package) {
+    std::string path = platform::JoinPath(package, kLaunchScene);
+    if (!platform::FileExists(path)) {
+        platform::Log::Warning(std::string("launch scene ") + kLaunchScene +
+                               " is not in the install package; starting with an empty scene");
+        return;
+    }
+    std::string text, error;
+    if (!platform::ReadFile(path, text)) {
+        platform::Log::Error("launch scene " + path + " cannot be read; starting with an empty scene");
+        return;
+    }
+    auto json = platform::ParseJson(text, &error);
+    auto scene = json ? platform::BuildScene(*json, &error) : nullptr;
+    if (!scene) {
+        platform::Log::Error("launch scene " + path + " is broken (" + error +
+                             "); starting with an empty scene");
+        return;
+    }
+    engine.SwitchSceneNow(scene);
+    platform::Log::Info("launch scene " + scene->name() + " loaded");
+}
+
+std::shared_ptr<platform::HeadlessDevice> MakeDevice(const platform::DeploymentSettings& settings,
+                                                     const std::string& package, const std::string& data) {
+    auto facts = platform::DeviceFacts::FromEnvironment();
+    facts.productName = settings.Get("product.name", kDefaultProduct);
+    facts.appVersion = settings.Get("app.version");
+    facts.applicationId = settings.Get("app.id");
+    facts.rawAssetFolder = package;
+    facts.persistentDataFolder = data;
+    return std::make_shared<platform::HeadlessDevice>(std::move(facts));
+}
+
+}  // namespace
+
+int RunApp(const AppOptions& options, const std::string& executablePath) {
+    LogSinks sinks;
+    platform::Log::SetFilter(platform::LogLevel::Info);
+    sinks.Add(std::make_shared<platform::TerminalLogSink>(isatty(STDERR_FILENO) == 1));
+    if (!options.logFile.empty()) {
+        auto file = std::make_shared<platform::FileLogSink>(options.logFile);
+        if (!file->IsOpen()) {
+            platform::Log::Error("the log file " + options.logFile + " cannot be opened");
+            return 1;
+        }
+        sinks.Add(file);
+    }
+
+    std::string package = options.packageDir.empty() ? DefaultPackageDir(executablePath) : options.packageDir;
+    std::error_code ec;
+    if (auto canonical = std::filesystem::weakly_canonical(package, ec); !ec) package = canonical.string();
+    if (!platform::DirectoryExists(package))
+        platform::Log::Warning("the install package folder " + package + " does not exist");
+
+    // Overrides go in before anything reads a setting: the product name picks the data folder.
+    auto settings = std::make_shared<platform::DeploymentSettings>();
+    settings->LoadPackage(package);
+    for (const auto& [key, value] : options.settings) settings->Override(key, value);
+
+    std::string data = options.dataDir;
+    if (data.empty())
+        data = DefaultDataDir(settings->Get("product.name", kDefaultProduct), std::getenv("XDG_DATA_HOME"),
+                              std::getenv("HOME"));
+    if (data.empty()) {
+        platform::Log::Error("no home folder to keep data in; give one with --data-dir");
+        return 1;
+    }
+    if (!platform::CreateDirectories(data)) {
+        platform::Log::Error("the data folder " + data + " cannot be created");
+        return 1;
+    }
+    if (!options.headless) platform::Log::Warning("this build has no window; running headless");
+
+    platform::Engine engine;
+    if (options.clock) engine.SetClock(std::make_shared<platform::FixedClock>(*options.clock));
+    if (options.seed) engine.random().Seed(*options.seed);
+    engine.services().Set<platform::DeploymentSettings>(settings);
+    engine.services().Set<platform::Device>(MakeDevice(*settings, package, data));
+    platform::Log::Info("archery: package " + package + ", data " + data + ", clock " +
+                        engine.clock().Now().Format());
+
+    LoadLaunchScene(engine, package);
+
+    stopSignal = 0;
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    // A counted run goes as fast as it can; an open-ended one keeps to the target frame rate (60 by default).
+    using Clock = std::chrono::steady_clock;
+    auto nextFrame = Clock::now();
+    long ran = 0;
+    while (!engine.quitRequested() && !stopSignal && (!options.frames || ran < *options.frames)) {
+        engine.Step();
+        ++ran;
+        if (!options.frames) {
+            int fps = platform::Time::targetFrameRate() > 0 ? platform::Time::targetFrameRate() : 60;
+            nextFrame += std::chrono::microseconds(1'000'000 / fps);
+            auto now = Clock::now();
+            if (nextFrame > now)
+                std::this_thread::sleep_for(nextFrame - now);
+            else
+                nextFrame = now;  // behind: do not try to catch up
+        }
+    }
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+
+    platform::Log::Info("archery: quitting after " + std::to_string(ran) + " frames at " +
+                        engine.clock().Now().Format());
+    engine.Quit();
+    return 0;
+}
+
+}  // namespace archery
