@@ -23,6 +23,9 @@ struct AppOptions {
     std::optional<platform::DateTime> clock;
     std::optional<std::uint64_t> seed;
     std::vector<std::pair<std::string, std::string>> settings;  // deployment-setting overrides, in order
+    std::vector<std::string> connectTo;                          // HOST:PORT:ADDR:PORT routes for HTTP
+    std::string caFile;                                          // an extra CA file to trust
+    std::string bridgeLog;                                       // JSON lines of the native bridge's calls
 };
 
 struct ParseOutcome {
@@ -66,6 +69,14 @@ inline ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOption
     auto* clockOpt = app.add_option("--clock", clock, "Fixed local clock starting at that time")
                          ->type_name(std::string("\"") + kClockFormat + "\"");
     auto* seedOpt = app.add_option("--seed", seed, "Seed of the random numbers")->type_name("N");
+    app.add_option("--connect-to", o.connectTo,
+                   "Route HTTP requests for HOST:PORT to ADDR:PORT instead (repeatable; for tests)")
+        ->type_name("HOST:PORT:ADDR:PORT")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--ca-file", o.caFile, "Also trust the certificates of FILE (PEM) for HTTPS")->type_name("FILE");
+    app.add_option("--bridge-log", o.bridgeLog, "Write every native bridge call to FILE as JSON lines")
+        ->type_name("FILE");
     app.add_option("--set", sets, "Override a deployment setting for this run (repeatable)")
         ->type_name("KEY=VALUE")
         ->expected(1)

@@ -16,6 +16,12 @@
 #include "platform/core/Time.h"
 #include "platform/device/Device.h"
 #include "platform/io/Files.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/device/AnalyticsSession.h"
+#include "platform/device/NativeBridge.h"
+#include "platform/gui/GuiSystem.h"
+#include "platform/io/Http.h"
+#include "platform/io/Prefs.h"
 #include "platform/io/Settings.h"
 
 namespace archery {
@@ -125,6 +131,21 @@ int RunApp(const AppOptions& options, const std::string& executablePath) {
     if (options.seed) engine.random().Seed(*options.seed);
     engine.services().Set<platform::DeploymentSettings>(settings);
     engine.services().Set<platform::Device>(MakeDevice(*settings, package, data));
+    engine.services().Set<platform::PreferencesStore>(std::make_shared<platform::SqlitePreferencesStore>(
+        platform::SqlitePreferencesStore::PathIn(data)));
+    auto http = std::make_shared<platform::CurlHttpClient>();
+    for (const auto& rule : options.connectTo)
+        if (!http->AddConnectTo(rule)) platform::Log::Error("--connect-to " + rule + " refused");
+    if (!options.caFile.empty() && !http->SetCaFile(options.caFile))
+        platform::Log::Error("--ca-file " + options.caFile + " cannot be used");
+    engine.services().Set<platform::HttpClient>(http);
+    engine.onBeginFrame = [http] { http->Poll(); };
+    platform::AudioSystem::Install(engine);
+    platform::GuiSystem::Install(engine);
+    auto bridge = platform::RecordingNativeBridge::Install(engine);
+    if (!options.bridgeLog.empty() && !bridge->StreamTo(options.bridgeLog))
+        platform::Log::Error("the bridge log " + options.bridgeLog + " cannot be opened");
+    platform::AnalyticsSession::Current().LoadOrCreateUserId(platform::JoinPath(data, "analytics_user_id"));
     platform::Log::Info("archery: package " + package + ", data " + data + ", clock " +
                         engine.clock().Now().Format());
 

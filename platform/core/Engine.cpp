@@ -138,7 +138,7 @@ void Engine::Step(double frameTime) {
     clock_->Advance(dt);
 
     if (onBeginFrame) onBeginFrame();
-    for (auto* s : systems_) s->BeginFrame();
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->BeginFrame();
 
     RunFirstFrames();
 
@@ -152,15 +152,15 @@ void Engine::Step(double frameTime) {
         }
         time_.inFixedStep = true;
         ForEachStarted([](Component* c) { SafeHook(c, "OnFixedStep", [c] { c->OnFixedStep(); }); });
-        for (auto* s : systems_) s->FixedStep(time_.fixedDeltaTime);
+        for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->FixedStep(time_.fixedDeltaTime);
         time_.inFixedStep = false;
     }
 
     ForEachStarted([](Component* c) { SafeHook(c, "OnFrame", [c] { c->OnFrame(); }); });
-    for (auto* s : systems_) s->AfterFrame();
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->AfterFrame();
     ForEachStarted([](Component* c) { SafeHook(c, "OnLateFrame", [c] { c->OnLateFrame(); }); });
-    for (auto* s : systems_) s->AfterLateFrame();
-    for (auto* s : systems_) s->Render();
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->AfterLateFrame();
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->Render();
     ForEachStarted([](Component* c) { SafeHook(c, "OnGuiPass", [c] { c->OnGuiPass(); }); });
 
     EndFrame();
@@ -184,7 +184,7 @@ void Engine::EndFrame() {
         pendingScene_ = nullptr;
         SwitchSceneNow(std::move(next));
     }
-    for (auto* s : systems_) s->EndFrame();
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->EndFrame();
     Compact();
     // Last: releasing may free objects, whose destructors must not find the frame half torn down.
     auto released = std::move(graveyard_);
