@@ -9,6 +9,7 @@
 #include "framework/core/QConfig.h"
 #include "framework/core/QGameMachine.h"
 #include "framework/core/QModule.h"
+#include "framework/data/QSheetRegistry.h"
 
 namespace qelto {
 
@@ -38,6 +39,20 @@ public:
     template <class T>
     static std::shared_ptr<T> Module() {
         return std::dynamic_pointer_cast<T>(Module(&T::StaticType()));
+    }
+
+    // Sheets and rows; the empty sheet name means the first registered sheet of the class.
+    template <class T>
+    static std::shared_ptr<T> SheetData(std::string_view xlsxName = {}) {
+        return QSheetRegistry::SheetData<T>(xlsxName);
+    }
+    template <class T>
+    static std::shared_ptr<const T> RowData(int key, std::string_view xlsxName = {}) {
+        return QSheetRegistry::RowData<T>(key, xlsxName);
+    }
+    template <class T>
+    static std::shared_ptr<const T> RowDataByIndex(int index, std::string_view xlsxName = {}, bool tryGet = false) {
+        return QSheetRegistry::RowDataByIndex<T>(index, xlsxName, tryGet);
     }
 
     // Bundle asset paths of the client setting.
