@@ -1,0 +1,10 @@
+// The animation components templates create by name.
+#include "platform/anim/Animator.h"
+#include "platform/anim/ParticleSystem.h"
+
+namespace platform {
+
+QREGISTER(Animator);
+QREGISTER(ParticleSystem);
+
+}  // namespace platform

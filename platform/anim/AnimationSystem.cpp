@@ -1,0 +1,64 @@
+#include "platform/anim/AnimationSystem.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/anim/Animator.h"
+#include "platform/anim/ParticleSystem.h"
+
+namespace platform {
+namespace {
+std::vector<Animator*>& Animators() {
+    static std::vector<Animator*> v;
+    return v;
+}
+std::vector<ParticleSystem*>& Particles() {
+    static std::vector<ParticleSystem*> v;
+    return v;
+}
+template <class T>
+void Erase(std::vector<T*>& v, T* item) {
+    v.erase(std::remove(v.begin(), v.end(), item), v.end());
+}
+}  // namespace
+
+AnimationSystem::AnimationSystem(Engine* engine) : engine_(engine) {}
+
+AnimationSystem::~AnimationSystem() {
+    if (engine_) engine_->RemoveSystem(this);
+}
+
+AnimationSystem* AnimationSystem::Current() {
+    Engine* e = Engine::Current();
+    if (!e) return nullptr;
+    if (auto* s = e->services().Find<AnimationSystem>()) return s;
+    auto s = std::make_shared<AnimationSystem>(e);
+    e->services().Set<AnimationSystem>(s);
+    e->AddSystem(s.get());
+    return s.get();
+}
+
+void AnimationSystem::Add(Animator* a) {
+    Current();
+    Animators().push_back(a);
+}
+void AnimationSystem::Remove(Animator* a) {
+    Erase(Animators(), a);
+}
+void AnimationSystem::Add(ParticleSystem* p) {
+    Current();
+    Particles().push_back(p);
+}
+void AnimationSystem::Remove(ParticleSystem* p) {
+    Erase(Particles(), p);
+}
+
+void AnimationSystem::AfterFrame() {
+    // Updates run no outside code, so the lists stay as they are during the walk.
+    for (auto* a : Animators())
+        if (a->IsActiveAndEnabled()) a->Update(a->FrameDeltaTime());
+    for (auto* p : Particles())
+        if (p->IsActiveAndEnabled()) p->Simulate(p->FrameDeltaTime());
+}
+
+}  // namespace platform
