@@ -142,7 +142,10 @@ TEST_F(GameSheetContent, FixedKeysTheProgramNamesExist) {
     auto audio = Sheet_<AudioSheetData>();
     for (const auto& row : audio->rows()) {
         EXPECT_EQ(row->soundType, row->key == 10001 ? 0 : 1) << row->key;
-        EXPECT_EQ(row->path.rfind("uiproject/assets/qbundles/sounds/", 0), 0u);
+        // The path names a bundle the content build ships.
+        ASSERT_EQ(row->path.rfind("uiproject/", 0), 0u) << row->key;
+        EXPECT_TRUE(std::filesystem::exists(std::string(ARCHERY_PACKAGE_DIR) + "/android/" + row->path))
+            << row->path;
         EXPECT_EQ(row->random, 10000);
         if (row->soundType == 1) {
             EXPECT_FALSE(row->typeParams.empty());
