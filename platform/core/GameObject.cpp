@@ -51,12 +51,24 @@ void GameObject::RefreshActive(bool parentActive) {
     bool now = parentActive && activeSelf_ && !destroyed_;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
-    auto comps = components_;
-    for (auto& c : comps)
-        if (c->owner_ == this) c->UpdateEffective();
-    auto kids = children_;
-    for (auto& ch : kids)
-        if (ch->parent_ == this) ch->RefreshActive(activeInHierarchy_);
+    // Index walks with the size read each step: hooks may add or remove components and children. Only
+    // entries whose state changes are held and called, which keeps pooled activation cheap.
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        if (c->owner_ != this) continue;
+        bool want = c->enabled_ && c->created_ && !c->destroyed_ && activeInHierarchy_;
+        if (want == c->effective_) continue;
+        auto keep = components_[i];
+        c->UpdateEffective();
+    }
+    for (size_t i = 0; i < children_.size(); ++i) {
+        GameObject* ch = children_[i].get();
+        if (ch->parent_ != this) continue;
+        bool want = activeInHierarchy_ && ch->activeSelf_ && !ch->destroyed_;
+        if (want == ch->activeInHierarchy_) continue;
+        auto keep = children_[i];
+        ch->RefreshActive(activeInHierarchy_);
+    }
 }
 
 void GameObject::DetachFromParentOrScene() {
