@@ -7,7 +7,9 @@
 #include <set>
 #include <system_error>
 
+#include "platform/assets/BatchInfo.h"
 #include "platform/assets/Manifest.h"
+#include "platform/assets/UiContentBuild.h"
 #include "platform/core/Log.h"
 #include "platform/io/Files.h"
 #include "platform/io/Md5.h"
@@ -256,17 +258,30 @@ private:
     }
 
     bool PlanJobs() {
-        for (const auto& b : builders_) {
-            std::string error;
-            std::vector<BundleJob> jobs;
-            if (!b.plan(ctx_, jobs, error)) return Fail(error);
+        auto take = [this](std::vector<BundleJob>& jobs) {
             for (auto& job : jobs) {
                 PlannedBundle p;
                 p.output = std::string(kAndroidDir) + "/" + job.folder + "/" + job.bundleName;
                 p.job = std::move(job);
                 jobs_.push_back(std::move(p));
             }
+        };
+        for (const auto& b : builders_) {
+            std::string error;
+            std::vector<BundleJob> jobs;
+            if (b.plan && !b.plan(ctx_, jobs, error)) return Fail(error);
+            take(jobs);
         }
+        // Second steps see the first steps' jobs only, so their order among themselves does not matter.
+        std::vector<BundleJob> later;
+        std::vector<const BundleJob*> planned;
+        for (const auto& p : jobs_) planned.push_back(&p.job);
+        for (const auto& b : builders_) {
+            if (!b.finish) continue;
+            std::string error;
+            if (!b.finish(ctx_, planned, later, error)) return Fail(error);
+        }
+        take(later);
         std::map<std::string, const PlannedBundle*> byOutput;
         for (const auto& p : jobs_) {
             const BundleJob& j = p.job;
@@ -397,6 +412,8 @@ private:
             if (AssetKindForExtension(ExtensionOf(c.source), kind) && IsJsonAssetKind(kind)) {
                 std::string problem = JsonProblem(bytes);
                 if (!problem.empty()) return Fail(ctx_.PathOf(c.source) + ": " + problem);
+                if (kind == AssetKind::AnimationController && !CheckAnimationController(bytes, problem))
+                    return Fail(ctx_.PathOf(c.source) + ": " + problem);
             }
             if (c.source == kConfigFile) LintConfig(ctx_.PathOf(c.source), bytes);
             copies.emplace_back(c.target, std::move(bytes));
@@ -593,6 +610,8 @@ ContentBuilder AssetFileBuilder() {
                         std::string why;
                         if (!DeclaredDependencies(bytes, out.dependencies, why))
                             return (err = path + ": " + why), false;
+                        if (kind == AssetKind::AnimationController && !CheckAnimationController(bytes, why))
+                            return (err = path + ": " + why), false;
                     }
                     ArchiveWriter writer;
                     std::string name = MainAssetNameForPath(assetPath);
@@ -612,7 +631,7 @@ ContentBuilder AssetFileBuilder() {
 }
 
 std::vector<ContentBuilder> DefaultContentBuilders() {
-    return {AssetFileBuilder()};
+    return {AssetFileBuilder(), SpriteAtlasBuilder(), AnimationControllerBuilder(), BatchInfoBuilder()};
 }
 
 ContentBuildReport BuildContent(const ContentBuildOptions& options) {

@@ -48,6 +48,11 @@ struct ContentBuilder {
     std::string name;
     // Appends this builder's jobs; false with an error naming the file stops the build.
     std::function<bool(const ContentContext& context, std::vector<BundleJob>& jobs, std::string& error)> plan;
+    // Optional second step, once every builder has planned: sees every job planned so far (all builders, in
+    // planning order) and appends more (the batch info lists a folder's other bundles).
+    std::function<bool(const ContentContext& context, const std::vector<const BundleJob*>& planned,
+                       std::vector<BundleJob>& jobs, std::string& error)>
+        finish;
 };
 
 // Top-level content folders that are sources for builders, never bundle folders themselves.

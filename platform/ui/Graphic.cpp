@@ -106,7 +106,8 @@ int Graphic::StencilDepth() const {
 
 void Image::VisitFields(FieldVisitor& v) {
     Graphic::VisitFields(v);
-    v("type", type_);
+    // Not "type": that key names the component itself in templates.
+    v("imageType", type_);
     v("preserveAspect", preserveAspect_);
     v("fillCenter", fillCenter_);
     v.Visit("fillMethod", PropertyField<&Image::fillMethod, &Image::SetFillMethod>(*this));

@@ -1,0 +1,7 @@
+#include "framework/ui/QView.h"
+
+namespace qelto {
+
+QREGISTER(QView);
+
+}  // namespace qelto
