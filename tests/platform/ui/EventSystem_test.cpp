@@ -188,6 +188,7 @@ TEST_F(EventSystemTest, ClickGoesToTheNearestHandlerOnly) {
     EXPECT_EQ(rec->lastClick.pointerCurrentRaycast.gameObject.get(), panel->gameObject());
     EXPECT_EQ(rec->lastClick.pointerPress.get(), panel->gameObject());
     EXPECT_EQ(rec->lastClick.clickCount, 1);
+    rec->lastClick = {};  // the event holds the panel that holds the recorder
 }
 
 TEST_F(EventSystemTest, PressHandlerAboveTakesThePressFromAClickOnlyObject) {
