@@ -117,6 +117,12 @@ struct LoopbackServer::Impl {
     std::map<std::string, Reply, std::less<>> replies;
     Reply defaultReply;
     std::vector<RecordedRequest> requests;
+    bool archiveServer = false;
+    std::string archivePrefix;
+    std::map<std::string, std::string, std::less<>> archiveFiles;  // by ArchiveFileKey
+
+    // Answers an archive-server request; false when the request is not one.
+    bool ArchiveAnswer(const RecordedRequest& record, int& status, std::string& body);
 
     std::atomic<bool> listenEnded{false};
     std::atomic<int> inFlight{0};
@@ -124,6 +130,68 @@ struct LoopbackServer::Impl {
 
     void Handle(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader);
 };
+
+namespace {
+
+std::string ArchiveFileKey(const std::string& product, const std::string& platform, const std::string& file) {
+    return product + '\n' + platform + '\n' + file;
+}
+
+const RecordedPart* FindPart(const RecordedRequest& record, std::string_view name) {
+    for (const auto& part : record.parts)
+        if (part.name == name) return &part;
+    return nullptr;
+}
+
+}  // namespace
+
+bool LoopbackServer::Impl::ArchiveAnswer(const RecordedRequest& record, int& status, std::string& body) {
+    std::string prefix;
+    {
+        std::lock_guard lock(mutex);
+        if (!archiveServer) return false;
+        prefix = archivePrefix;
+    }
+    if (record.method == "POST" && record.path == prefix + "/upload_data_file.php") {
+        const auto* product = FindPart(record, "gameName");
+        const auto* platform = FindPart(record, "accountPlatform");
+        const auto* archive = FindPart(record, "archive");
+        if (!product || !platform || !archive || archive->fileName.empty() || product->content.empty() ||
+            platform->content.empty()) {
+            status = 400;
+            body = "missing field";
+            return true;
+        }
+        std::lock_guard lock(mutex);
+        archiveFiles[ArchiveFileKey(product->content, platform->content, archive->fileName)] =
+            archive->content;
+        status = 200;
+        body = "ok";
+        return true;
+    }
+    if (record.method != "GET") return false;
+    // The escaped path, split before decoding so an escaped "/" stays inside its segment.
+    std::string raw = record.target.substr(0, record.target.find('?'));
+    if (raw.compare(0, prefix.size() + 1, prefix + "/") != 0) return false;
+    raw.erase(0, prefix.size() + 1);
+    std::vector<std::string> segments;
+    for (size_t start = 0;;) {
+        size_t slash = raw.find('/', start);
+        segments.push_back(httplib::detail::decode_url(raw.substr(start, slash - start), false));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    status = 404;
+    body = "Not Found";
+    if (segments.size() != 3) return true;
+    std::lock_guard lock(mutex);
+    auto it = archiveFiles.find(ArchiveFileKey(segments[0], segments[1], segments[2]));
+    if (it != archiveFiles.end()) {
+        status = 200;
+        body = it->second;
+    }
+    return true;
+}
 
 void LoopbackServer::Impl::Handle(const httplib::Request& req, httplib::Response& res,
                                   const httplib::ContentReader* reader) {
@@ -178,6 +246,8 @@ void LoopbackServer::Impl::Handle(const httplib::Request& req, httplib::Response
     std::string body;
     if (reply.status != 0) {
         status = reply.status;
+    } else if (!reply.body && ArchiveAnswer(record, status, body)) {
+        // answered by the archive server
     } else if (req.method == "GET" && !reply.body) {
         std::string relative = req.path.size() > 1 ? req.path.substr(1) : std::string();
         std::string path = platform::JoinPath(root, relative);
@@ -327,6 +397,28 @@ void LoopbackServer::ClearReplies() {
     std::lock_guard lock(impl_->mutex);
     impl_->replies.clear();
     impl_->defaultReply = Reply{};
+}
+
+void LoopbackServer::EnableArchiveServer(std::string prefix) {
+    while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+    std::lock_guard lock(impl_->mutex);
+    impl_->archiveServer = true;
+    impl_->archivePrefix = std::move(prefix);
+}
+
+std::optional<std::string> LoopbackServer::ArchiveFile(const std::string& product,
+                                                       const std::string& platform,
+                                                       const std::string& fileName) const {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->archiveFiles.find(ArchiveFileKey(product, platform, fileName));
+    if (it == impl_->archiveFiles.end()) return std::nullopt;
+    return it->second;
+}
+
+void LoopbackServer::PutArchiveFile(const std::string& product, const std::string& platform,
+                                    const std::string& fileName, std::string content) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->archiveFiles[ArchiveFileKey(product, platform, fileName)] = std::move(content);
 }
 
 std::vector<RecordedRequest> LoopbackServer::Requests() const {

@@ -13,6 +13,13 @@
 // 404 "Not Found", and any other method gets 200 with an empty body. Paths that would leave the folder get
 // 404. Stop() (or the destructor) ends every delayed answer at once.
 //
+// Archive-server mode (EnableArchiveServer): a POST of a multipart form to PREFIX/upload_data_file.php with
+// the text fields "gameName" and "accountPlatform" and the file field "archive" stores the file's bytes under
+// (gameName, accountPlatform, file name) and answers 200 "ok" (400 when a field is missing); a GET of
+// PREFIX/PRODUCT/PLATFORM/FILE (each segment percent-decoded on its own) serves the stored bytes, or 404. A
+// reply set for the path (or a default reply) with a status or a body still decides: that is how a test
+// makes the archive server fail.
+//
 // HTTPS: Options{.tls = true} makes a self-signed certificate (EC P-256) at Start() for 127.0.0.1 and
 // Options::tlsNames; CertificatePem()/WriteCertificate() hand it to the client that should trust it.
 #include <cstdint>
@@ -83,6 +90,14 @@ public:
     void SetReply(std::string path, Reply reply);  // decoded path, e.g. "/dir/a b.bin"
     void SetDefaultReply(Reply reply);
     void ClearReplies();
+
+    // Archive-server mode under a path prefix ("" or e.g. "/archive"); see above.
+    void EnableArchiveServer(std::string prefix = "");
+    // A stored archive file, nullopt when there is none.
+    std::optional<std::string> ArchiveFile(const std::string& product, const std::string& platform,
+                                           const std::string& fileName) const;
+    void PutArchiveFile(const std::string& product, const std::string& platform, const std::string& fileName,
+                        std::string content);
 
     std::vector<RecordedRequest> Requests() const;
     // Requests whose decoded path is this one.
