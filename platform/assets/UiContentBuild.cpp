@@ -138,7 +138,10 @@ ContentBuilder SpriteAtlasBuilder() {
             atlases[parts[1]][parts[2]].push_back(rel);
         }
         for (const auto& [folder, byAtlas] : atlases) {
-            for (const auto& [atlas, inputs] : byAtlas) {
+            for (const auto& entry : byAtlas) {
+                // Named copies: lambdas cannot capture structured bindings before C++20's clang support.
+                const std::string atlas = entry.first;
+                const std::vector<std::string> inputs = entry.second;
                 BundleJob job;
                 job.folder = folder;
                 job.bundleName =

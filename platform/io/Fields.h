@@ -11,6 +11,7 @@
 // defaults, unknown members are ignored), fills components from object templates and feeds diagnostics.
 // Fields that point at objects or components of the same template hold a "/"-separated path from its root.
 #include <charconv>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -120,6 +121,36 @@ inline double ShortFloat(float v) {
     return d;
 }
 
+template <class T>
+T CheckedInteger(const Json& j) {
+    using L = std::numeric_limits<T>;
+    if (j.is_number_unsigned()) {
+        auto u = j.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(L::max())) throw std::out_of_range("number out of range");
+        return static_cast<T>(u);
+    }
+    if (j.is_number_integer()) {
+        auto i = j.get<std::int64_t>();
+        if constexpr (std::is_unsigned_v<T>) {
+            if (i < 0 || static_cast<std::uint64_t>(i) > static_cast<std::uint64_t>(L::max()))
+                throw std::out_of_range("number out of range");
+        } else {
+            if (i < static_cast<std::int64_t>(L::min()) || i > static_cast<std::int64_t>(L::max()))
+                throw std::out_of_range("number out of range");
+        }
+        return static_cast<T>(i);
+    }
+    if (j.is_number_float()) {
+        double d = j.get<double>();
+        if (!(d >= static_cast<double>(L::min()) && d < static_cast<double>(L::max()) + 1.0))
+            throw std::out_of_range("number out of range");
+        return static_cast<T>(d);
+    }
+    T out{};
+    j.get_to(out);  // lets the library report the wrong type
+    return out;
+}
+
 }  // namespace detail
 
 template <class T>
@@ -135,7 +166,12 @@ FieldRef MakeFieldRef(T& v) {
         } else {
             f.write = [](const void* p, Json& j) { j = *static_cast<const T*>(p); };
         }
-        f.read = [](void* p, const Json& j) { j.get_to(*static_cast<T*>(p)); };
+        if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+            // Range-checked: converting an out-of-range number (1e300) to an integer is undefined.
+            f.read = [](void* p, const Json& j) { *static_cast<T*>(p) = detail::CheckedInteger<T>(j); };
+        } else {
+            f.read = [](void* p, const Json& j) { j.get_to(*static_cast<T*>(p)); };
+        }
         return f;
     }
 }

@@ -221,3 +221,30 @@ TEST(FieldsTest, DumpReplacesBrokenUtf8InsteadOfThrowing) {
 
 }  // namespace
 }  // namespace platform
+
+namespace {
+struct Counts {
+    int small = 7;
+    unsigned char byte = 3;
+    void VisitFields(platform::FieldVisitor& v) {
+        v("small", small);
+        v("byte", byte);
+    }
+};
+}  // namespace
+
+TEST(FieldsRangeTest, OutOfRangeNumbersKeepTheDefaultAndAreReported) {
+    for (const char* text : {R"({"small":1e300})", R"({"small":4294967296})", R"({"byte":-1})", R"({"byte":256})",
+                             R"({"small":-1e300})", R"({"small":"nan"})"}) {
+        Counts c;
+        std::string error;
+        EXPECT_FALSE(platform::ReadFields(c, *platform::ParseJson(text), &error)) << text;
+        EXPECT_EQ(c.small, 7) << text;
+        EXPECT_EQ(c.byte, 3) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+    Counts ok;
+    EXPECT_TRUE(platform::ReadFields(ok, *platform::ParseJson(R"({"small":-2147483648,"byte":255.0})")));
+    EXPECT_EQ(ok.small, -2147483648);
+    EXPECT_EQ(ok.byte, 255);
+}
