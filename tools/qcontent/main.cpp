@@ -13,6 +13,9 @@
 //                                "Assets/QBundles/QPanels/X.prefab"
 //   sheets/ sprites/ sounds/ animations/
 //                                source-only: read by their own builders, never bundle folders themselves
+//   batches.json                 the batch list: per bundle folder, which bundles make up each asset batch
+//                                (patterns and rules in platform/assets/BatchInfo.h); each folder it names
+//                                gets its batch info bundle "assets/qbundles/assetbatchinfo.asset"
 //   sheets/<Sheet>[.<variant>].csv
 //                                data sheets: one bundle each in "uiproject" under "assets/qbundles/xlsxassets"
 //                                (rules in framework/data/QSheetBuild.h)
@@ -22,6 +25,9 @@
 //   config.ini, resources/**     the copies
 //   android/<folder>/<bundle>    one bundle per asset; <bundle> is the asset path lower-cased, and the bundle
 //                                holds the asset as its main entry, named by its file name without extension
+//   android/<folder>/assets/qbundles/assetbatchinfo.asset
+//                                the folder's batch info (main asset "AssetBatchInfo"): its other bundles in
+//                                batch order with the cumulative count of each batch
 //   android/<folder>/<folder>    the folder's manifest bundle: main asset "AssetBundleManifest" listing every
 //                                bundle of the folder with the MD5 of its file and its direct dependencies
 //   .qcontent-stamp.json         what the last build read and wrote, so the next one redoes only what changed
