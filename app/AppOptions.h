@@ -26,6 +26,8 @@ struct AppOptions {
     std::vector<std::string> connectTo;                          // HOST:PORT:ADDR:PORT routes for HTTP
     std::string caFile;                                          // an extra CA file to trust
     std::string bridgeLog;                                       // JSON lines of the native bridge's calls
+    std::optional<std::pair<int, int>> window;                   // --window WxH: the screen's size in pixels
+    std::string screenshot;                                      // a PNG of the last frame
 };
 
 struct ParseOutcome {
@@ -37,6 +39,20 @@ struct ParseOutcome {
 
 constexpr int kUsageError = 2;
 constexpr const char* kClockFormat = "yyyy-MM-dd HH:mm:ss";
+
+constexpr int kMaxWindowSide = 16384;
+
+// "540x960": two whole numbers from 1 to kMaxWindowSide joined by 'x'.
+inline bool ParseWindowSize(std::string_view text, int& width, int& height) {
+    auto x = text.find('x');
+    if (x == std::string_view::npos) return false;
+    auto number = [](std::string_view part, int& out) {
+        if (part.empty() || part.size() > 5) return false;
+        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), out);
+        return ec == std::errc() && end == part.data() + part.size() && out >= 1 && out <= kMaxWindowSide;
+    };
+    return number(text.substr(0, x), width) && number(text.substr(x + 1), height);
+}
 
 // A deployment-setting key: non-empty, no spaces or control characters.
 inline bool IsSettingKey(std::string_view key) {
@@ -77,6 +93,13 @@ inline ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOption
     app.add_option("--ca-file", o.caFile, "Also trust the certificates of FILE (PEM) for HTTPS")->type_name("FILE");
     app.add_option("--bridge-log", o.bridgeLog, "Write every native bridge call to FILE as JSON lines")
         ->type_name("FILE");
+    std::string window;
+    auto* windowOpt =
+        app.add_option("--window", window, "Window size in pixels (default 540x960; also the headless screen)")
+            ->type_name("WxH");
+    app.add_option("--screenshot", o.screenshot,
+                   "Write the last frame to FILE as a PNG (in a headless run too, drawn off-screen)")
+        ->type_name("FILE");
     app.add_option("--set", sets, "Override a deployment setting for this run (repeatable)")
         ->type_name("KEY=VALUE")
         ->expected(1)
@@ -115,6 +138,16 @@ inline ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOption
                 "archery: --clock: \"" + clock + "\" is not a valid local time \"" + kClockFormat + "\"";
             return result;
         }
+    }
+    if (*windowOpt) {
+        int w = 0, h = 0;
+        if (!ParseWindowSize(window, w, h)) {
+            result.exitCode = kUsageError;
+            result.error = "archery: --window: \"" + window + "\" is not WxH with sides from 1 to " +
+                           std::to_string(kMaxWindowSide);
+            return result;
+        }
+        o.window = std::make_pair(w, h);
     }
     for (const auto& s : sets) {
         auto eq = s.find('=');

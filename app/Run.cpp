@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/StartUpReport.h"
 #include "platform/assets/Template.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -23,6 +24,10 @@
 #include "platform/io/Http.h"
 #include "platform/io/Prefs.h"
 #include "platform/io/Settings.h"
+#if ARCHERY_HAS_DESKTOP
+#include "platform/desktop/Desktop.h"
+#include "platform/desktop/Window.h"
+#endif
 
 namespace archery {
 namespace {
@@ -124,13 +129,37 @@ int RunApp(const AppOptions& options, const std::string& executablePath) {
         platform::Log::Error("the data folder " + data + " cannot be created");
         return 1;
     }
+    int screenW = options.window ? options.window->first : 540;
+    int screenH = options.window ? options.window->second : 960;
+#if ARCHERY_HAS_DESKTOP
+    std::unique_ptr<platform::DesktopWindow> window;
+    if (!options.headless) {
+        platform::WindowOptions wo;
+        wo.width = screenW;
+        wo.height = screenH;
+        wo.title = settings->Get("product.name", kDefaultProduct);
+        wo.keepLastFrame = !options.screenshot.empty();
+        window = platform::DesktopWindow::Open(wo);
+        if (!window) platform::Log::Warning("no window could be opened; running headless");
+    }
+    if (!window && !options.screenshot.empty()) window = platform::DesktopWindow::OpenOffscreen(screenW, screenH);
+    bool windowed = window && !window->offscreen();
+#else
+    constexpr bool windowed = false;
     if (!options.headless) platform::Log::Warning("this build has no window; running headless");
+    if (!options.screenshot.empty()) platform::Log::Warning("this build cannot take screenshots");
+#endif
 
-    platform::Engine engine;
+    // A window runs on real time; a headless run steps 1/60 s per frame.
+    platform::Engine::Options engineOptions;
+    if (windowed) engineOptions.fixedFrameTime = 0;
+    platform::Engine engine(engineOptions);
     if (options.clock) engine.SetClock(std::make_shared<platform::FixedClock>(*options.clock));
     if (options.seed) engine.random().Seed(*options.seed);
     engine.services().Set<platform::DeploymentSettings>(settings);
-    engine.services().Set<platform::Device>(MakeDevice(*settings, package, data));
+    auto device = MakeDevice(*settings, package, data);
+    if (options.window) device->MutableFacts().SetScreen(screenW, screenH);
+    engine.services().Set<platform::Device>(device);
     engine.services().Set<platform::PreferencesStore>(std::make_shared<platform::SqlitePreferencesStore>(
         platform::SqlitePreferencesStore::PathIn(data)));
     auto http = std::make_shared<platform::CurlHttpClient>();
@@ -149,6 +178,13 @@ int RunApp(const AppOptions& options, const std::string& executablePath) {
     platform::Log::Info("archery: package " + package + ", data " + data + ", clock " +
                         engine.clock().Now().Format());
 
+#if ARCHERY_HAS_DESKTOP
+    // After the headless services, which the window's replace.
+    platform::DesktopSession::Options desktopOptions;
+    desktopOptions.recordCanvasNames = !options.screenshot.empty();
+    auto desktop = platform::DesktopSession::Start(engine, std::move(window), device.get(), desktopOptions);
+#endif
+
     LoadLaunchScene(engine, package);
 
     stopSignal = 0;
@@ -159,7 +195,17 @@ int RunApp(const AppOptions& options, const std::string& executablePath) {
     auto nextFrame = Clock::now();
     long ran = 0;
     while (!engine.quitRequested() && !stopSignal && (!options.frames || ran < *options.frames)) {
+#if ARCHERY_HAS_DESKTOP
+        if (desktop) {
+            desktop->PollEvents();
+            // Off-screen, only the last frame is looked at: a counted run skips drawing the others.
+            if (!windowed) desktop->SetDrawing(!options.frames || ran + 1 == *options.frames);
+        }
+#endif
         engine.Step();
+#if ARCHERY_HAS_DESKTOP
+        if (desktop) desktop->Present();
+#endif
         ++ran;
         if (!options.frames) {
             int fps = platform::Time::targetFrameRate() > 0 ? platform::Time::targetFrameRate() : 60;
@@ -176,8 +222,16 @@ int RunApp(const AppOptions& options, const std::string& executablePath) {
 
     platform::Log::Info("archery: quitting after " + std::to_string(ran) + " frames at " +
                         engine.clock().Now().Format());
+    platform::Out(FormatStartUpReport(ReadStartUpStatus()));
+    int exitCode = 0;
+#if ARCHERY_HAS_DESKTOP
+    if (desktop && !options.screenshot.empty() && !desktop->SaveScreenshot(options.screenshot)) exitCode = 1;
+#endif
     engine.Quit();
-    return 0;
+#if ARCHERY_HAS_DESKTOP
+    desktop.reset();  // after the quit hooks, which may still stop sounds and draw nothing more
+#endif
+    return exitCode;
 }
 
 }  // namespace archery

@@ -2,6 +2,7 @@
 // The facade through which framework and game code reach configuration, machines and modules of the live
 // entry. Module references are cached and fetched again once the cached module is destroyed (a restart
 // replaces every module).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,14 @@
 
 namespace qelto {
 
+class QArchiveModule;
+class QAudioModule;
+class QPanel;
+class QScene;
+class QSceneLoader;
+class QStatisticsModule;
+class QUIModule;
+
 class Q {
 public:
     // Framework information logs are written only while this is on (set from SHOW_LOG by the entry).
@@ -21,6 +30,38 @@ public:
 
     // Cached module getters.
     static std::shared_ptr<QCallBackModule> CallBackModule();
+    static std::shared_ptr<QAudioModule> AudioModule();
+    // The statistics module (the game's subclass in the game); null when none is registered.
+    static std::shared_ptr<QStatisticsModule> StatisticsModule();
+    // The save module; the typed form (the game's archive class) refreshes the same cache with T.
+    static std::shared_ptr<QArchiveModule> ArchiveModule();
+    template <class T>
+    static std::shared_ptr<T> ArchiveModule() {
+        auto module = std::dynamic_pointer_cast<T>(_dataModule.lock());
+        if (!module || module->isDestroyed()) {
+            module = Module<T>();
+            _dataModule = module;
+        }
+        return module;
+    }
+
+    // The UI module; the typed form (the game's UI module) refreshes the same cache with T.
+    static std::shared_ptr<QUIModule> UIModule();
+    template <class T>
+    static std::shared_ptr<T> UIModule() {
+        auto module = std::dynamic_pointer_cast<T>(_uiModule.lock());
+        if (!module || module->isDestroyed()) {
+            module = Module<T>();
+            _uiModule = module;
+        }
+        return module;
+    }
+    // The UI module's registered panel of that type; null when none.
+    static std::shared_ptr<QPanel> Panel(platform::Type t);
+    template <class T>
+    static std::shared_ptr<T> Panel() {
+        return std::dynamic_pointer_cast<T>(Panel(&T::StaticType()));
+    }
 
     // The live entry's game machine; null before the entry's initialisation or without an entry.
     static std::shared_ptr<QGameMachine> GameMachine();
@@ -59,7 +100,24 @@ public:
     static std::string GetABPath(int projectIndex, const std::string& oppositePath);
     static std::string GetAtlasABPath(int projectIndex, const std::string& oppositePath);
 
+    // Scene change behind the first loading screen, right after launch: the loading state at once, on the
+    // bar's last stretch (from the sum of the entry's three shares to 1).
+    static void Launch2Scene(const std::shared_ptr<QSceneLoader>& loader,
+                             const std::shared_ptr<QScene>& scene, std::function<void(bool)> cb);
+    // Scene change behind the other loading screen: opens it (animated), then the loading state over 0 to 1.
+    static void Loading2Scene(const std::shared_ptr<QSceneLoader>& loader,
+                              const std::shared_ptr<QScene>& scene, std::function<void(bool)> cb);
+    // Makes asset batch `index` valid: true at once when it already is, else a caching pass over the given
+    // range of the bar when updates are on, else false. Always reported on a later pass, never in the call.
+    static void RequestAssetBatch(int index, std::function<void(bool)> callback, float progressStart_,
+                                  float progressEnd_);
+
 protected:
+    static std::weak_ptr<QArchiveModule> _dataModule;
+    static std::weak_ptr<QUIModule> _uiModule;
+    static std::weak_ptr<QAudioModule> _audioModule;
+    static std::weak_ptr<QStatisticsModule> _statisticsModule;
+
     // For a cached getter: the cached module while it lives, else the live entry's module of type T
     // (which is cached in turn; null when there is none).
     template <class T>

@@ -8,6 +8,19 @@
 #include "framework/core/QLaunchVideo.h"
 #include "framework/core/QPlatform.h"
 #include "framework/core/QTools.h"
+#include "framework/resources/QAssetBatchRecord.h"
+#include "framework/resources/QAssetsCacheState.h"
+#include "framework/resources/QLoadModule.h"
+#include "framework/resources/QLoadingState.h"
+#include "framework/resources/QSceneLoadModule.h"
+#include "framework/resources/QSceneModule.h"
+#include "framework/services/QArchiveModule.h"
+#include "framework/services/QAudioModule.h"
+#include "framework/services/QStatisticsModule.h"
+#include "framework/ui/QFirstLoadingPanel.h"
+#include "framework/ui/QUIModule.h"
+#include "platform/assets/AssetLoad.h"
+#include "platform/assets/BundleCache.h"
 #include "platform/core/Clock.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Hooks.h"
@@ -28,6 +41,11 @@ QEntry* g_instance = nullptr;
 const std::vector<platform::Type>& FrameworkModulesInTeardownOrder() {
     static const std::vector<platform::Type> order = {
         &QCallBackModule::StaticType(),
+        &QSceneModule::StaticType(),
+        &QSceneLoadModule::StaticType(),
+        &QUIModule::StaticType(),
+        &QAudioModule::StaticType(),
+        &QLoadModule::StaticType(),
     };
     return order;
 }
@@ -69,8 +87,9 @@ void OnSessionStateChanged(platform::AnalyticsSessionState state, std::int64_t s
                         "，会话是否改变=" + (changed ? "True" : "False") + "</color>");
 }
 
-// The engine's bundle cache arrives with the asset-bundle layer; until then there is nothing to empty.
-void ClearEngineBundleCache() {}
+void ClearEngineBundleCache() {
+    if (auto cache = platform::BundleCache::Current()) cache->ClearAll();
+}
 
 }  // namespace
 
@@ -215,7 +234,8 @@ void QEntry::Initialize() {
     if (cfg.clean_cache) ForgetCachedAssets(true);
 
     AddAllModules();
-    // Without a registered save module, one read from the preferences store joins here (archive layer).
+    // The framework's fallback: without a registered save module, one read from the preferences store.
+    if (!GetModule<QArchiveModule>()) AddModule(QArchiveModule::ReadFromPrefs<QArchiveModule>());
 
     InitializeModules();
 
@@ -224,8 +244,17 @@ void QEntry::Initialize() {
     platform::SafeHook(_gameMachine.get(), "Initialize", [&] { _gameMachine->Initialize(); });
 
     _archiveModule = FindArchiveModule();
-    // Then: the statistics session (statistics layer) and the first loading panel, whose opening carries the
-    // asset update chain on (UI layer).
+    // The user record on the first completed launches of this version, then the session event.
+    if (auto statistics = GetModule<QStatisticsModule>()) {
+        auto archive = GetModule<QArchiveModule>();
+        int launches = archive ? archive->currentVersionCompleteLaunchTimes()
+                               : QPlatform::Prefs().GetInt(LaunchCounterKey(), 0);
+        if (launches <= 1)
+            platform::SafeHook(statistics.get(), "SendUserDataImmediately",
+                               [&] { statistics->SendUserDataImmediately(); });
+        platform::SafeHook(statistics.get(), "SendSessionStartEvent", [&] { statistics->SendSessionStartEvent(); });
+    }
+    OpenFirstLoadingPanel();
 }
 
 void QEntry::InitializeModules() {
@@ -241,7 +270,12 @@ void QEntry::InitializeModules() {
 void QEntry::AddAllModules() {
     // Framework modules in their fixed order: load, callback, audio, UI, scene loader, scene. Each joins
     // here, at its place, in the layer that builds it.
+    AddModule(std::make_shared<QLoadModule>());
     AddModule(std::make_shared<QCallBackModule>());
+    AddModule(std::make_shared<QAudioModule>());
+    AddModule(std::make_shared<QUIModule>());
+    AddModule(std::make_shared<QSceneLoadModule>());
+    AddModule(std::make_shared<QSceneModule>());
 }
 
 bool QEntry::AddModule(const std::shared_ptr<QModule>& targetModule) {
@@ -372,6 +406,18 @@ void QEntry::OnAppQuit() {
     platform::GameObject::DestroyImmediate(object);
 }
 
+std::shared_ptr<QModule> QEntry::FindArchiveModule() {
+    return GetModule<QArchiveModule>();
+}
+
+void QEntry::ArchiveSaveAll(QModule& archive) {
+    if (auto* module = dynamic_cast<QArchiveModule*>(&archive)) module->SaveAll();
+}
+
+void QEntry::ArchiveUploadToCloud(QModule& archive) {
+    if (auto* module = dynamic_cast<QArchiveModule*>(&archive)) module->UploadArchive2Cloud(nullptr);
+}
+
 void QEntry::SaveArchive() {
     if (_archiveModule) ArchiveSaveAll(*_archiveModule);
 }
@@ -391,8 +437,102 @@ void QEntry::OnLaunchLoaderComplete(bool success) {
     if (Q::logEnable)
         platform::Log::Info(std::string("<color=#00ff00>游戏语言 ") +
                             platform::SystemLanguageName(cfg.currentLanguage) + "</color>");
-    // Background caching of further batches is switched on here once the load module has it.
-    if (success) LaunchComplete();
+    if (auto load = QLoadModule::Current()) load->SetEnableSlientCache(true);
+    if (!success) {
+        // Start-up stays behind the first loading screen: say so rather than wait silently.
+        platform::Log::Error("启动加载没有成功完成,LaunchComplete 不会执行,游戏停留在加载界面");
+        return;
+    }
+    _launchCompleted = true;
+    LaunchComplete();
+}
+
+std::function<void(bool)> QEntry::Continue(void (QEntry::*step)(bool)) {
+    std::weak_ptr<platform::Object> weak = weak_from_this();
+    return [weak, step](bool success) {
+        auto self = std::dynamic_pointer_cast<QEntry>(weak.lock());
+        if (self && self->_registered && !self->IsDestroyed()) (self.get()->*step)(success);
+    };
+}
+
+void QEntry::OpenFirstLoadingPanel() {
+    // The asset update chain goes on once the first loading panel is open (delivered by the UI module's
+    // update pass). Without a UI module or that panel nothing would ever open it: go on at once.
+    auto ui = GetModule<QUIModule>();
+    if (ui && ui->GetPanel<QFirstLoadingPanel>()) {
+        std::weak_ptr<platform::Object> weak = weak_from_this();
+        ui->OpenPanel<QFirstLoadingPanel>(
+            true,
+            [weak](const std::shared_ptr<QPanel>&) {
+                auto self = std::dynamic_pointer_cast<QEntry>(weak.lock());
+                if (self && self->_registered && !self->IsDestroyed()) self->StartAssetUpdate();
+            },
+            {});
+        return;
+    }
+    platform::Log::Error("没有UI模块或首次加载界面,资源更新直接开始");
+    StartAssetUpdate();
+}
+
+void QEntry::StartAssetUpdate() {
+    if (!_registered || !_gameMachine) return;
+    auto& cfg = *config();
+    if (!cfg.hotFixEnable()) {
+        OnAssetUpdateComplete();
+        return;
+    }
+    if (QAssetBatchRecord::ValidAssetBatchFromServer()) {
+        OnPackAssetsCached(true);
+        return;
+    }
+    _gameMachine->Enter<QAssetsCacheState>(std::make_shared<QAssetsCacheStateArgs>(
+        cfg.pack_asset_root_path(), QAssetBatchRecord::RequestAssetBatchIndex(),
+        Continue(&QEntry::OnPackAssetsCached), 0.0f, packAssetProgressTotal()));
+}
+
+void QEntry::OnPackAssetsCached(bool success) {
+    if (!success) {
+        platform::Log::Error("游戏安装包内没有读取到一套完整的资源……");
+        platform::Out("游戏安装包内没有读取到一套完整的资源……");
+    }
+    auto& cfg = *config();
+    _gameMachine->Enter<QAssetsCacheState>(std::make_shared<QAssetsCacheStateArgs>(
+        cfg.server_asset_root_path(), QAssetBatchRecord::RequestAssetBatchIndex(),
+        Continue(&QEntry::OnServerAssetsCached), packAssetProgressTotal(),
+        packAssetProgressTotal() + cdnAssetProgressTotal()));
+}
+
+void QEntry::OnServerAssetsCached(bool success) {
+    if (!success) {
+        platform::Log::Error("CDN服务器没有更新到一套完整的资源……");
+        platform::Out("CDN服务器没有更新到一套完整的资源……");
+    }
+    OnAssetUpdateComplete();
+}
+
+void QEntry::OnAssetUpdateComplete() {
+    auto& prefs = QPlatform::Prefs();
+    const std::string versionKey = PrefsKey(EPrefsKey::Valid_full_manifest_version_code);
+    if (prefs.HasKey(versionKey)) {
+        const std::string version = std::to_string(prefs.GetInt(versionKey, 0));
+        const char* fromServer =
+            prefs.GetInt(PrefsKey(EPrefsKey::Valid_asset_batch_from_server), 0) > 0 ? "True" : "False";
+        platform::Out("游戏使用的有效资源本本号," + version + ",是服务器资源吗? " + fromServer);
+        platform::Log::Info("<color=#00ff00>游戏使用的有效资源本本号," + version + ",是服务器资源吗 " + fromServer +
+                            "</color>");
+    } else {
+        platform::Log::Info("<color=#00ff00>当前采用运行时缓存资源策略……</color>");
+        platform::Out("当前采用运行时缓存资源策略……");
+    }
+    auto sceneLoading = GetModule<QSceneLoadModule>();
+    if (!sceneLoading) {
+        platform::Log::Error("没有场景加载模块,无法运行启动加载");
+        return;
+    }
+    const float start = packAssetProgressTotal() + cdnAssetProgressTotal();
+    _gameMachine->Enter<QLoadingState>(std::make_shared<LoadingStateArgs>(
+        sceneLoading->launchLoader(), Continue(&QEntry::OnLaunchLoaderComplete), start,
+        start + launchLoaderProgressTotal()));
 }
 
 void QEntry::OnDestroyed() {
@@ -429,7 +569,7 @@ void QEntry::OnDestroyed() {
     _archiveModule = nullptr;
     if (g_instance == this) g_instance = nullptr;
     _registered = false;
-    // Unloading unused assets joins here with the asset-bundle layer.
+    platform::UnloadUnusedAssets();
 }
 
 }  // namespace qelto

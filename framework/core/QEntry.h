@@ -6,6 +6,7 @@
 // Subclasses (the game's entry) override AddAllModules (call this one first, then add their own),
 // CreateConfig, CreateGameMachine, OnFirstFrame / OnFrame (call this one) and LaunchComplete.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -78,29 +79,45 @@ public:
     bool initialized() const { return _initialized; }
     bool playLaunchVideo() const { return _playLaunchVideo; }
 
-    // The save module, known after initialisation (null until the archive layer provides one).
+    // The save module, known after initialisation.
     const std::shared_ptr<QModule>& archiveModule() const { return _archiveModule; }
     // Saves the whole save document when a save module is known (a restart asks for this).
     void SaveArchive();
 
+    // The asset update chain, from the first loading panel's opening on: the install-package caching pass
+    // (unless updates are off or the valid batch came from the content server), the content-server pass,
+    // then the launch loader behind the loading state, whose completion is OnLaunchLoaderComplete.
+    void StartAssetUpdate();
+
     // Launch completion, reported by the launch loader's loading state: checks the language against the
-    // text sheet (English when it has no column for it), then hands over to LaunchComplete on success.
+    // text sheet (English when it has no column for it), switches the load module's background caching on,
+    // then hands over to LaunchComplete on success.
     void OnLaunchLoaderComplete(bool success);
+    // OnLaunchLoaderComplete succeeded and handed over to LaunchComplete.
+    bool launchCompleted() const { return _launchCompleted; }
 
     void VisitFields(platform::FieldVisitor& v) override { v("_playLaunchVideo", _playLaunchVideo); }
 
 protected:
-    // Save-module seam, filled in by the archive layer: which module is the save module, and how to save
-    // it whole and queue its cloud upload. The base knows no save module and saves nothing.
-    virtual std::shared_ptr<QModule> FindArchiveModule() { return nullptr; }
-    virtual void ArchiveSaveAll(QModule& /*archive*/) {}
-    virtual void ArchiveUploadToCloud(QModule& /*archive*/) {}
+    // Save-module seam: which module is the save module (the registered QArchiveModule), and how to save
+    // it whole (SaveAll) and queue its cloud upload without a callback (UploadArchive2Cloud).
+    virtual std::shared_ptr<QModule> FindArchiveModule();
+    virtual void ArchiveSaveAll(QModule& archive);
+    virtual void ArchiveUploadToCloud(QModule& archive);
 
 private:
     void StartLocalConfig();
     void StartServerConfig();
     void PollServerConfig();
     void InitializeModules();
+    // Opens the first loading panel directly; its opening starts the asset update chain.
+    void OpenFirstLoadingPanel();
+    // Steps of the asset update chain, each the completion of the game-machine state before it.
+    void OnPackAssetsCached(bool success);
+    void OnServerAssetsCached(bool success);
+    void OnAssetUpdateComplete();
+    // A completion that reaches this entry only while it is still the live one.
+    std::function<void(bool)> Continue(void (QEntry::*step)(bool));
     // Forgets the recorded asset batch, saves the store and empties the engine's bundle cache.
     void ForgetCachedAssets(bool withVersionMarker);
     template <class F>
@@ -119,6 +136,7 @@ private:
     std::vector<std::shared_ptr<QModule>> _moduleList;
     std::vector<platform::Type> _initializeOrder;
     bool _initialized = false;
+    bool _launchCompleted = false;
     bool _registered = false;  // this is the entry instance() returns
     std::shared_ptr<platform::HttpRequest> _serverConfigRequest;
     std::uint64_t _sessionToken = 0;
