@@ -1,11 +1,5 @@
 #include "framework/core/QPlatform.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/io/Files.h"
@@ -55,27 +49,7 @@ bool QPlatform::ReadPackageFile(const std::string& relativePath, std::string& ou
 }
 
 bool QPlatform::ReadWholeFile(const std::string& path, std::string& out, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    std::string data;
-    char buffer[16 * 1024];
-    while (true) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        data.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    out = std::move(data);
-    return true;
+    return platform::ReadFile(path, out, &error);
 }
 
 }  // namespace qelto

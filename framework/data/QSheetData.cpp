@@ -22,6 +22,14 @@ std::vector<std::string_view> ListParts(std::string_view s, std::string_view sep
     return parts;
 }
 
+// One element per non-empty part of a list cell, each made by `make`.
+template <class T, class Make>
+std::vector<T> MapParts(std::string_view s, std::string_view separator, Make make) {
+    std::vector<T> out;
+    for (auto p : ListParts(s, separator)) out.emplace_back(make(p));
+    return out;
+}
+
 }  // namespace
 
 bool QSheetData::LogEnabled() {
@@ -125,105 +133,85 @@ platform::Color32 QSheetData::GetColor32(std::string_view s, std::string_view se
 // --- lists -----------------------------------------------------------------------------------------------
 
 std::vector<std::uint8_t> QSheetData::GetByteList(std::string_view s, std::string_view separator1) const {
-    std::vector<std::uint8_t> out;
-    for (auto p : ListParts(s, separator1)) out.push_back(GetByte(p));
-    return out;
+    return MapParts<std::uint8_t>(s, separator1, [this](std::string_view p) { return GetByte(p); });
 }
 
 std::vector<int> QSheetData::GetIntList(std::string_view s, std::string_view separator1) const {
-    std::vector<int> out;
-    for (auto p : ListParts(s, separator1)) out.push_back(GetInt32(p));
-    return out;
+    return MapParts<int>(s, separator1, [this](std::string_view p) { return GetInt32(p); });
 }
 
 std::vector<float> QSheetData::GetFloatList(std::string_view s, std::string_view separator1) const {
-    std::vector<float> out;
-    for (auto p : ListParts(s, separator1)) out.push_back(GetFloat(p));
-    return out;
+    return MapParts<float>(s, separator1, [this](std::string_view p) { return GetFloat(p); });
 }
 
 std::vector<bool> QSheetData::GetBoolList(std::string_view s, std::string_view separator1) const {
-    std::vector<bool> out;
-    for (auto p : ListParts(s, separator1)) out.push_back(GetBoolean(p));
-    return out;
+    return MapParts<bool>(s, separator1, [this](std::string_view p) { return GetBoolean(p); });
 }
 
 std::vector<std::string> QSheetData::GetStringList(std::string_view s, std::string_view separator1) const {
-    std::vector<std::string> out;
-    for (auto p : ListParts(s, separator1)) out.emplace_back(p);
-    return out;
+    return MapParts<std::string>(s, separator1, [](std::string_view p) { return std::string(p); });
 }
 
 std::vector<platform::Vector2> QSheetData::GetVector2List(std::string_view s, std::string_view separator1,
                                                           std::string_view separator2) const {
-    std::vector<platform::Vector2> out;
-    for (auto p : ListParts(s, separator1)) out.push_back(GetVector2(p, separator2));
-    return out;
+    return MapParts<platform::Vector2>(s, separator1,
+                                       [&](std::string_view p) { return GetVector2(p, separator2); });
 }
 
 std::vector<platform::Vector3> QSheetData::GetVector3List(std::string_view s, std::string_view separator1,
                                                           std::string_view separator2) const {
-    std::vector<platform::Vector3> out;
-    for (auto p : ListParts(s, separator1)) out.push_back(GetVector3(p, separator2));
-    return out;
+    return MapParts<platform::Vector3>(s, separator1,
+                                       [&](std::string_view p) { return GetVector3(p, separator2); });
 }
 
 std::vector<platform::Vector4> QSheetData::GetVector4List(std::string_view s, std::string_view separator1,
                                                           std::string_view separator2) const {
-    std::vector<platform::Vector4> out;
-    for (auto p : ListParts(s, separator1)) out.push_back(GetVector4(p, separator2));
-    return out;
+    return MapParts<platform::Vector4>(s, separator1,
+                                       [&](std::string_view p) { return GetVector4(p, separator2); });
 }
 
 std::vector<platform::Color> QSheetData::GetColorList(std::string_view s, std::string_view separator1,
                                                       std::string_view separator2) const {
-    std::vector<platform::Color> out;
-    for (auto p : ListParts(s, separator1)) out.push_back(GetColor(p, separator2));
-    return out;
+    return MapParts<platform::Color>(s, separator1,
+                                     [&](std::string_view p) { return GetColor(p, separator2); });
 }
 
 std::vector<platform::Color32> QSheetData::GetColor32List(std::string_view s, std::string_view separator1,
                                                           std::string_view separator2) const {
-    std::vector<platform::Color32> out;
-    for (auto p : ListParts(s, separator1)) out.push_back(GetColor32(p, separator2));
-    return out;
+    return MapParts<platform::Color32>(s, separator1,
+                                       [&](std::string_view p) { return GetColor32(p, separator2); });
 }
 
 // --- lists of lists: one wrapper per non-empty part, even when none of its elements is left --------------
 
 std::vector<BaseByteList> QSheetData::GetByteListList(std::string_view s, std::string_view separator1,
                                                       std::string_view separator2) const {
-    std::vector<BaseByteList> out;
-    for (auto p : ListParts(s, separator1)) out.emplace_back(GetByteList(p, separator2));
-    return out;
+    return MapParts<BaseByteList>(s, separator1,
+                                  [&](std::string_view p) { return GetByteList(p, separator2); });
 }
 
 std::vector<BaseIntList> QSheetData::GetIntListList(std::string_view s, std::string_view separator1,
                                                     std::string_view separator2) const {
-    std::vector<BaseIntList> out;
-    for (auto p : ListParts(s, separator1)) out.emplace_back(GetIntList(p, separator2));
-    return out;
+    return MapParts<BaseIntList>(s, separator1,
+                                 [&](std::string_view p) { return GetIntList(p, separator2); });
 }
 
 std::vector<BaseFloatList> QSheetData::GetFloatListList(std::string_view s, std::string_view separator1,
                                                         std::string_view separator2) const {
-    std::vector<BaseFloatList> out;
-    for (auto p : ListParts(s, separator1)) out.emplace_back(GetFloatList(p, separator2));
-    return out;
+    return MapParts<BaseFloatList>(s, separator1,
+                                   [&](std::string_view p) { return GetFloatList(p, separator2); });
 }
 
 std::vector<BaseBoolList> QSheetData::GetBoolListList(std::string_view s, std::string_view separator1,
                                                       std::string_view separator2) const {
-    std::vector<BaseBoolList> out;
-    for (auto p : ListParts(s, separator1)) out.emplace_back(GetBoolList(p, separator2));
-    return out;
+    return MapParts<BaseBoolList>(s, separator1,
+                                  [&](std::string_view p) { return GetBoolList(p, separator2); });
 }
 
 std::vector<BaseStringList> QSheetData::GetStringListList(std::string_view s, std::string_view separator1,
                                                           std::string_view separator2) const {
-    std::vector<BaseStringList> out;
-    for (auto p : ListParts(s, separator1)) out.emplace_back(GetStringList(p, separator2));
-    return out;
+    return MapParts<BaseStringList>(s, separator1,
+                                    [&](std::string_view p) { return GetStringList(p, separator2); });
 }
 
 // --- asset form ------------------------------------------------------------------------------------------

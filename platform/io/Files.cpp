@@ -43,21 +43,25 @@ std::string ParentOf(const std::string& path) {
 
 }  // namespace
 
-bool ReadFile(const std::string& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        Log::Error("cannot open file " + path + ": " + ErrnoText());
+bool ReadFile(const std::string& path, std::string& out, std::string* error) {
+    auto fail = [&](const char* what) {
+        if (error)
+            *error = ErrnoText();
+        else
+            Log::Error(std::string(what) + path + ": " + ErrnoText());
         return false;
-    }
+    };
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail("cannot open file ");
     std::string data;
     char buffer[64 * 1024];
     while (true) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            Log::Error("cannot read file " + path + ": " + ErrnoText());
+            bool result = fail("cannot read file ");
             ::close(fd);
-            return false;
+            return result;
         }
         if (n == 0) break;
         data.append(buffer, static_cast<size_t>(n));
@@ -65,6 +69,10 @@ bool ReadFile(const std::string& path, std::string& out) {
     ::close(fd);
     out = std::move(data);
     return true;
+}
+
+bool ReadFile(const std::string& path, std::string& out) {
+    return ReadFile(path, out, nullptr);
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {

@@ -10,6 +10,9 @@ namespace platform {
 // Whole-file binary read; nullopt (and an error log) when the file cannot be read.
 std::optional<std::string> ReadFile(const std::string& path);
 bool ReadFile(const std::string& path, std::string& out);
+// The same, but with `error` set the failure's reason is put there instead of being logged: for callers
+// that report it in their own words.
+bool ReadFile(const std::string& path, std::string& out, std::string* error);
 
 // Creates or truncates the file; the parent folder must exist.
 bool WriteFile(const std::string& path, std::string_view bytes);

@@ -176,11 +176,23 @@ private:
     UIEvent<bool> onValueChanged_;
 };
 
+// Which way a slider's value (or a scrollbar's handle) grows along its track.
 enum class SliderDirection { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, TopToBottom = 3 };
 PLATFORM_ENUM_NAMES(SliderDirection, {{SliderDirection::LeftToRight, "LeftToRight"},
                                       {SliderDirection::RightToLeft, "RightToLeft"},
                                       {SliderDirection::BottomToTop, "BottomToTop"},
                                       {SliderDirection::TopToBottom, "TopToBottom"}});
+// A scrollbar takes the same four directions, under the same names.
+using ScrollbarDirection = SliderDirection;
+
+// True when the value grows towards the left or the bottom.
+inline bool IsReversed(SliderDirection d) {
+    return d == SliderDirection::RightToLeft || d == SliderDirection::TopToBottom;
+}
+// 0 for a horizontal track, 1 for a vertical one.
+inline int AxisOf(SliderDirection d) {
+    return d == SliderDirection::LeftToRight || d == SliderDirection::RightToLeft ? 0 : 1;
+}
 
 // A value between minValue and maxValue, shown by a fill rect (or a filled fill image) and a handle.
 class Slider : public Selectable, public DragHandler {
@@ -219,13 +231,8 @@ private:
     void Set(float v, bool sendCallback);
     float ClampValue(float v) const;
     void UpdateDrag(const PointerEvent& e);
-    bool reverse() const {
-        return direction_ == SliderDirection::RightToLeft || direction_ == SliderDirection::TopToBottom;
-    }
-    int axis() const {
-        return direction_ == SliderDirection::LeftToRight || direction_ == SliderDirection::RightToLeft ? 0
-                                                                                                        : 1;
-    }
+    bool reverse() const { return IsReversed(direction_); }
+    int axis() const { return AxisOf(direction_); }
 
     std::weak_ptr<RectTransform> fillRect_;
     std::weak_ptr<RectTransform> handleRect_;
@@ -236,12 +243,6 @@ private:
     float value_ = 0;
     UIEvent<float> onValueChanged_;
 };
-
-enum class ScrollbarDirection { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, TopToBottom = 3 };
-PLATFORM_ENUM_NAMES(ScrollbarDirection, {{ScrollbarDirection::LeftToRight, "LeftToRight"},
-                                         {ScrollbarDirection::RightToLeft, "RightToLeft"},
-                                         {ScrollbarDirection::BottomToTop, "BottomToTop"},
-                                         {ScrollbarDirection::TopToBottom, "TopToBottom"}});
 
 // A handle of `size` (0..1 of the track) placed along the track by `value` (0..1).
 class Scrollbar : public Selectable, public DragHandler {
@@ -271,14 +272,8 @@ public:
 
 private:
     void Set(float v, bool sendCallback);
-    bool reverse() const {
-        return direction_ == ScrollbarDirection::RightToLeft || direction_ == ScrollbarDirection::TopToBottom;
-    }
-    int axis() const {
-        return direction_ == ScrollbarDirection::LeftToRight || direction_ == ScrollbarDirection::RightToLeft
-                   ? 0
-                   : 1;
-    }
+    bool reverse() const { return IsReversed(direction_); }
+    int axis() const { return AxisOf(direction_); }
 
     std::weak_ptr<RectTransform> handleRect_;
     ScrollbarDirection direction_ = ScrollbarDirection::LeftToRight;

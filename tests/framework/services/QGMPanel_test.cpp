@@ -395,13 +395,14 @@ TEST_F(QGMPanelTest, LoadingABackupStoresItAndRestartsWithoutSaving) {
 
     archive->bind_platform_name = "running";
     archive->SaveAll();
-    auto* oldEntry = Entry();
+    // Held weakly: the new entry may be built at the old one's address.
+    std::weak_ptr<platform::Object> oldEntry = Entry()->shared_from_this();
     Frames(1);
     ASSERT_TRUE(rec_->PressButton("载入"));
     Frames(1);
     EXPECT_EQ(prefs().GetString(ArchiveKey()), backup);
     EXPECT_FALSE(prefs().HasPendingChanges()) << "the store was saved";
-    ASSERT_TRUE(RunUntil([&] { return Entry() && Entry() != oldEntry && Entry()->initialized(); }));
+    ASSERT_TRUE(RunUntil([&] { return Entry() && oldEntry.expired() && Entry()->initialized(); }));
     EXPECT_EQ(prefs().GetString(ArchiveKey()), backup) << "the running game did not save over it";
     EXPECT_EQ(qelto::Q::ArchiveModule()->bind_platform_name, "backup");
 }
@@ -456,11 +457,12 @@ TEST_F(QGMPanelTest, ImportingASaveStoresItAndRestarts) {
     Frames(1);
     ASSERT_TRUE(rec_->TypeIntoField(0, text));
     Frames(1);
-    auto* oldEntry = Entry();
+    // Held weakly: the new entry may be built at the old one's address.
+    std::weak_ptr<platform::Object> oldEntry = Entry()->shared_from_this();
     ASSERT_TRUE(rec_->PressButton("导入存档"));
     Frames(1);
     EXPECT_EQ(prefs().GetString(ArchiveKey()), text);
-    ASSERT_TRUE(RunUntil([&] { return Entry() && Entry() != oldEntry && Entry()->initialized(); }));
+    ASSERT_TRUE(RunUntil([&] { return Entry() && oldEntry.expired() && Entry()->initialized(); }));
     EXPECT_EQ(qelto::Q::ArchiveModule()->bind_platform_name, "imported");
     EXPECT_EQ(prefs().GetString(ArchiveKey()), text);
 }

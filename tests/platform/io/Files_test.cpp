@@ -93,5 +93,26 @@ TEST(FilesTest, FailuresAreLoggedAndReported) {
     for (const auto& e : log->Entries()) EXPECT_EQ(e.level, LogLevel::Error) << e.text;
 }
 
+// With a place for the reason the failure is handed back instead of logged, and `out` is left alone.
+TEST(FilesTest, ReadFileReportsTheReasonInsteadOfLoggingWhenAsked) {
+    iotest::TempFolder dir;
+    ASSERT_TRUE(CreateDirectories(dir / "folder"));  // opens, but reading fails
+    auto log = std::make_shared<CaptureLogSink>();
+    Log::AddSink(log);
+    for (const std::string& path : {dir / "missing", dir / "folder"}) {
+        SCOPED_TRACE(path);
+        std::string out = "kept", error;
+        EXPECT_FALSE(ReadFile(path, out, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(out, "kept");
+    }
+    EXPECT_TRUE(log->Entries().empty());
+    std::string out;
+    EXPECT_FALSE(ReadFile(dir / "folder", out, nullptr));
+    Log::RemoveSink(log);
+    ASSERT_EQ(log->Entries().size(), 1u);
+    EXPECT_EQ(log->Entries()[0].text.rfind("cannot read file " + (dir / "folder") + ": ", 0), 0u);
+}
+
 }  // namespace
 }  // namespace platform
