@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/data/QRowData.h"
 #include "platform/core/Event.h"
 #include "platform/device/Device.h"
 #include "platform/io/Fields.h"
@@ -54,6 +55,8 @@ public:
     static void SetLayer(platform::GameObject* o, int layer, bool recurrence);
     // MD5 of the UTF-8 bytes as 32 upper-case hexadecimal digits.
     static std::string CalculateMD5Hash(std::string_view input);
+    // Comparison for sorting rows by key: negative, zero or positive.
+    static int SortQRowDataByKey(const QRowData& a, const QRowData& b) { return (a.key > b.key) - (a.key < b.key); }
 
     template <class Seq>
     static auto ToDynList(const Seq& sequence) {

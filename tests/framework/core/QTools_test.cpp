@@ -1,5 +1,6 @@
 #include "framework/core/QTools.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -219,3 +220,16 @@ TEST_F(QToolsTest, FolderHelpersCreateCopyAndClean) {
 
 }  // namespace
 }  // namespace qelto
+
+TEST(QToolsSortTest, RowsSortByKey) {
+    std::vector<qelto::QRowData> rows(3);
+    rows[0].key = 30;
+    rows[1].key = -2;
+    rows[2].key = 7;
+    std::sort(rows.begin(), rows.end(),
+              [](const auto& a, const auto& b) { return qelto::QTools::SortQRowDataByKey(a, b) < 0; });
+    EXPECT_EQ(rows[0].key, -2);
+    EXPECT_EQ(rows[1].key, 7);
+    EXPECT_EQ(rows[2].key, 30);
+    EXPECT_EQ(qelto::QTools::SortQRowDataByKey(rows[1], rows[1]), 0);
+}
