@@ -1,5 +1,6 @@
 #include "framework/core/QTools.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/io/Md5.h"
+#include "platform/ui/SpriteRenderer.h"
 
 namespace qelto {
 namespace fs = std::filesystem;
@@ -337,6 +339,41 @@ bool QTools::CopyFile(const std::string& sourceDirectory, const std::string& des
         return false;
     }
     return ok;
+}
+
+platform::Rect QTools::GetBounds(platform::Transform* parent) {
+    if (!parent || !parent->gameObject()) return {};
+    const platform::Vector3 pos = parent->localPosition();
+    const float rot = parent->localRotation();
+    const platform::Vector3 scale = parent->localScale();
+    const platform::Vector3 world = parent->position();
+    parent->SetPosition({0, 0, world.z});
+    parent->SetRotation(0);
+    parent->SetLocalScale({1, 1, 1});
+    bool any = false;
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (auto* r : parent->gameObject()->GetComponentsInChildren<platform::SpriteRenderer>(true)) {
+        platform::Rect b = r->localBounds();
+        const platform::Vector3 corners[] = {
+            {b.xMin(), b.yMin()}, {b.xMax(), b.yMin()}, {b.xMin(), b.yMax()}, {b.xMax(), b.yMax()}};
+        for (const auto& c : corners) {
+            platform::Vector3 w = r->transform()->TransformPoint(c);
+            if (!any) {
+                minX = maxX = w.x;
+                minY = maxY = w.y;
+                any = true;
+            }
+            minX = std::min(minX, w.x);
+            maxX = std::max(maxX, w.x);
+            minY = std::min(minY, w.y);
+            maxY = std::max(maxY, w.y);
+        }
+    }
+    parent->SetLocalPosition(pos);
+    parent->SetLocalRotation(rot);
+    parent->SetLocalScale(scale);
+    if (!any) return {};
+    return {minX + world.x, minY + world.y, maxX - minX, maxY - minY};
 }
 
 }  // namespace qelto

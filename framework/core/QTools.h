@@ -9,6 +9,7 @@
 
 #include "framework/data/QRowData.h"
 #include "platform/core/Event.h"
+#include "platform/core/Math.h"
 #include "platform/device/Device.h"
 #include "platform/io/Fields.h"
 
@@ -55,8 +56,14 @@ public:
     static void SetLayer(platform::GameObject* o, int layer, bool recurrence);
     // MD5 of the UTF-8 bytes as 32 upper-case hexadecimal digits.
     static std::string CalculateMD5Hash(std::string_view input);
+    // Combined bounds (world x/y rectangle) of every sprite renderer below the transform, measured with the
+    // transform at the origin, unrotated and at unit scale for the moment, then shifted by its position.
+    // Zero bounds when there is none.
+    static platform::Rect GetBounds(platform::Transform* parent);
     // Comparison for sorting rows by key: negative, zero or positive.
-    static int SortQRowDataByKey(const QRowData& a, const QRowData& b) { return (a.key > b.key) - (a.key < b.key); }
+    static int SortQRowDataByKey(const QRowData& a, const QRowData& b) {
+        return (a.key > b.key) - (a.key < b.key);
+    }
 
     template <class Seq>
     static auto ToDynList(const Seq& sequence) {

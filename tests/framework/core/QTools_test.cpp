@@ -1,15 +1,18 @@
 #include "framework/core/QTools.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "framework/core/QClientSetting.h"
 #include "framework/core/QEntry.h"
 #include "platform/core/GameObject.h"
+#include "platform/ui/Sprite.h"
+#include "platform/ui/SpriteRenderer.h"
 #include "tests/framework/core/CoreFixture.h"
+#include "tests/support/EngineFixture.h"
 
 namespace qelto {
 namespace {
@@ -232,4 +235,28 @@ TEST(QToolsSortTest, RowsSortByKey) {
     EXPECT_EQ(rows[1].key, 7);
     EXPECT_EQ(rows[2].key, 30);
     EXPECT_EQ(qelto::QTools::SortQRowDataByKey(rows[1], rows[1]), 0);
+}
+
+class QToolsBoundsTest : public testing_support::EngineFixture {};
+
+TEST_F(QToolsBoundsTest, BoundsAreMeasuredUnrotatedAndUnscaledThenShiftedAndThePlacementRestored) {
+    auto parent = platform::GameObject::Create("parent");
+    EXPECT_EQ(qelto::QTools::GetBounds(parent->transform()), platform::Rect{}) << "no renderer: zero bounds";
+    auto child = platform::GameObject::Create("child", parent.get());
+    child->transform()->SetLocalPosition({1, 0, 0});
+    platform::Sprite::Info info;
+    info.rect = {0, 0, 100, 200};  // 1 x 2 units at 100 pixels per unit, pivot in the middle
+    child->AddComponent<platform::SpriteRenderer>()->SetSprite(platform::Sprite::Create(info, nullptr));
+    parent->transform()->SetLocalPosition({5, 2, 0});
+    parent->transform()->SetLocalRotation(45);
+    parent->transform()->SetLocalScale({2, 2, 1});
+
+    platform::Rect b = qelto::QTools::GetBounds(parent->transform());
+    EXPECT_FLOAT_EQ(b.x, 5.5f);
+    EXPECT_FLOAT_EQ(b.y, 1.f);
+    EXPECT_FLOAT_EQ(b.width, 1.f);
+    EXPECT_FLOAT_EQ(b.height, 2.f);
+    EXPECT_EQ(parent->transform()->localPosition(), (platform::Vector3{5, 2, 0}));
+    EXPECT_FLOAT_EQ(parent->transform()->localRotation(), 45);
+    EXPECT_EQ(parent->transform()->localScale(), (platform::Vector3{2, 2, 1}));
 }
