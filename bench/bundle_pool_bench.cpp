@@ -138,18 +138,27 @@ void BM_FreshInstance(benchmark::State& state) {
 }
 BENCHMARK(BM_FreshInstance);
 
-// Both roads timed side by side. Counters, in nanoseconds per instance: pooled_ns (take and give back),
-// fresh_ns (instantiate), fresh_cycle_ns (instantiate and destroy); ratio = fresh / pooled and
-// cycle_ratio = fresh cycle / pooled.
+// Both roads timed side by side. Counters, in nanoseconds per instance: take_ns (taking a pooled instance),
+// pooled_ns (take and give back), fresh_ns (instantiate), fresh_cycle_ns (instantiate and destroy);
+// take_ratio = fresh / take, ratio = fresh / pooled and cycle_ratio = fresh cycle / pooled.
 void BM_PoolVersusFreshRatio(benchmark::State& state) {
     Rig rig;
     using Clock = std::chrono::steady_clock;
     constexpr int kBatch = 50;
-    double pooledNs = 0, freshNs = 0, destroyNs = 0;
+    double takeNs = 0, pooledNs = 0, freshNs = 0, destroyNs = 0;
     long batches = 0;
     std::vector<std::shared_ptr<platform::GameObject>> made;
     made.reserve(kBatch);
     for (auto _ : state) {
+        // Taking alone: a pool of kBatch idle instances handed out, then given back untimed.
+        for (int i = 0; i < kBatch; ++i) made.push_back(rig.bundle->GetInstance());
+        for (auto& m : made) rig.bundle->RetrieveInstance(m, false);
+        made.clear();
+        auto tt = Clock::now();
+        for (int i = 0; i < kBatch; ++i) made.push_back(rig.bundle->GetInstance());
+        takeNs += std::chrono::duration<double, std::nano>(Clock::now() - tt).count();
+        for (auto& m : made) rig.bundle->RetrieveInstance(m, false);
+        made.clear();
         auto t0 = Clock::now();
         for (int i = 0; i < kBatch; ++i) {
             auto instance = rig.bundle->GetInstance();
@@ -169,7 +178,10 @@ void BM_PoolVersusFreshRatio(benchmark::State& state) {
     }
     if (batches == 0) return;
     const double n = static_cast<double>(batches * kBatch);
-    const double pooled = pooledNs / n, fresh = freshNs / n, cycle = (freshNs + destroyNs) / n;
+    const double take = takeNs / n, pooled = pooledNs / n, fresh = freshNs / n,
+                 cycle = (freshNs + destroyNs) / n;
+    state.counters["take_ns"] = take;
+    state.counters["take_ratio"] = take > 0 ? fresh / take : 0;
     state.counters["pooled_ns"] = pooled;
     state.counters["fresh_ns"] = fresh;
     state.counters["fresh_cycle_ns"] = cycle;

@@ -81,6 +81,7 @@ private:
     bool created_ = false;
     bool started_ = false;
     bool pendingStart_ = false;
+    int firstFrameSlot_ = -1;  // index in the engine's first-frame queue while pendingStart_
     int engineSlot_ = -1;
 };
 

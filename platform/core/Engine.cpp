@@ -54,13 +54,17 @@ void Engine::Unregister(Component* c) {
     }
     c->engineSlot_ = -1;
     if (c->pendingStart_) {
-        std::replace(firstFrame_.begin(), firstFrame_.end(), c, static_cast<Component*>(nullptr));
-        std::replace(firstFrameBatch_.begin(), firstFrameBatch_.end(), c, static_cast<Component*>(nullptr));
+        // The queues keep their indices across the swap in RunFirstFrames, so one slot finds the entry in
+        // either (scanning them made destroying many fresh components quadratic).
+        const size_t slot = static_cast<size_t>(c->firstFrameSlot_);
+        if (slot < firstFrame_.size() && firstFrame_[slot] == c) firstFrame_[slot] = nullptr;
+        if (slot < firstFrameBatch_.size() && firstFrameBatch_[slot] == c) firstFrameBatch_[slot] = nullptr;
         c->pendingStart_ = false;
     }
 }
 
 void Engine::QueueFirstFrame(Component* c) {
+    c->firstFrameSlot_ = static_cast<int>(firstFrame_.size());
     firstFrame_.push_back(c);
 }
 
