@@ -73,14 +73,14 @@ std::string Fixed(T v, int decimals) {
     return std::string(buf, r.ptr);
 }
 
-// A value as composite formatting shows it; `spec` handles the common numeric forms (F, N, D with digits).
-std::string FormatValue(const std::any& a, std::string_view spec) {
-    char kind = spec.empty() ? 0 : static_cast<char>(spec[0] & ~0x20);
+// A value as composite formatting shows it; `format` handles the common numeric forms (F, N, D with digits).
+std::string FormatValue(const std::any& a, std::string_view format) {
+    char kind = format.empty() ? 0 : static_cast<char>(format[0] & ~0x20);
     int digits = -1;
-    if (spec.size() > 1) {
+    if (format.size() > 1) {
         int d = 0;
-        auto r = std::from_chars(spec.data() + 1, spec.data() + spec.size(), d);
-        if (r.ec == std::errc() && r.ptr == spec.data() + spec.size() && d >= 0 && d <= 30) digits = d;
+        auto r = std::from_chars(format.data() + 1, format.data() + format.size(), d);
+        if (r.ec == std::errc() && r.ptr == format.data() + format.size() && d >= 0 && d <= 30) digits = d;
     }
     auto integer = [&](long long v) -> std::string {
         if (kind == 'F' || kind == 'N') return Fixed(static_cast<double>(v), digits < 0 ? 2 : digits);
@@ -201,9 +201,9 @@ bool QTools::FormatText(std::string_view format, const platform::Args& args, std
         size_t close = format.find('}', i + 1);
         if (close == std::string_view::npos) return false;
         std::string_view item = format.substr(i + 1, close - i - 1);
-        std::string_view spec;
+        std::string_view itemFormat;
         if (size_t colon = item.find(':'); colon != std::string_view::npos) {
-            spec = item.substr(colon + 1);
+            itemFormat = item.substr(colon + 1);
             item = item.substr(0, colon);
         }
         int alignment = 0;
@@ -221,7 +221,7 @@ bool QTools::FormatText(std::string_view format, const platform::Args& args, std
         auto r = std::from_chars(item.data(), item.data() + item.size(), index);
         if (item.empty() || r.ec != std::errc() || r.ptr != item.data() + item.size()) return false;
         if (index >= args.size()) return false;
-        std::string value = FormatValue(args[index], spec);
+        std::string value = FormatValue(args[index], itemFormat);
         size_t width = static_cast<size_t>(alignment < 0 ? -alignment : alignment);
         if (value.size() < width) {
             if (alignment > 0)

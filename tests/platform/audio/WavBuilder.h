@@ -78,7 +78,7 @@ inline std::string Samples16(const std::vector<std::int16_t>& samples) {
     return s;
 }
 
-// Silence of n sample frames in the spec's format.
+// Silence of n sample frames in the layout w describes.
 inline std::string SilentData(const WavSpec& w, std::size_t frames) {
     std::size_t bytes = frames * w.channels * (w.bits / 8);
     return std::string(bytes, w.bits == 8 ? '\x80' : '\0');
