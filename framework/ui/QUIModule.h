@@ -20,14 +20,6 @@
 #include "platform/core/Event.h"
 #include "platform/core/Math.h"
 
-namespace platform {
-class AnimatorController;
-class Camera;
-class Canvas;
-class CanvasScaler;
-class GameObject;
-}  // namespace platform
-
 namespace qelto {
 
 using PanelCallBack = std::function<void(const std::shared_ptr<QPanel>&)>;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/AppOptions.h"
+#include "platform/io/Files.h"
 #include "tests/support/EngineFixture.h"
 
 extern char** environ;
@@ -146,11 +147,9 @@ struct Result {
     std::string out, err;
 };
 
+// The whole file, or empty when it cannot be read.
 std::string Slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return platform::ReadFile(p.string()).value_or("");
 }
 
 class ArcheryProgramTest : public ::testing::Test {

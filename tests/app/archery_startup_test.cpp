@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/io/Files.h"
 #include "tests/support/EngineFixture.h"
 
 extern char** environ;
@@ -27,11 +28,9 @@ struct RunResult {
     std::string out, log;
 };
 
+// The whole file, or empty when it cannot be read.
 std::string Slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return platform::ReadFile(p.string()).value_or("");
 }
 
 class ArcheryStartUpTest : public ::testing::Test {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/desktop/Screenshot.h"
+#include "platform/io/Files.h"
 #include "tests/support/EngineFixture.h"
 
 extern char** environ;
@@ -24,11 +25,9 @@ namespace {
 
 using ::testing::HasSubstr;
 
+// The whole file, or empty when it cannot be read.
 std::string Slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return platform::ReadFile(p.string()).value_or("");
 }
 
 // The program on PATH; empty when there is none.
