@@ -29,13 +29,7 @@ AnimationSystem::~AnimationSystem() {
 }
 
 AnimationSystem* AnimationSystem::Current() {
-    Engine* e = Engine::Current();
-    if (!e) return nullptr;
-    if (auto* s = e->services().Find<AnimationSystem>()) return s;
-    auto s = std::make_shared<AnimationSystem>(e);
-    e->services().Set<AnimationSystem>(s);
-    e->AddSystem(s.get());
-    return s.get();
+    return Engine::CurrentSystem<AnimationSystem>();
 }
 
 void AnimationSystem::Add(Animator* a) {

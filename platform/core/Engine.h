@@ -64,6 +64,10 @@ public:
 
     void AddSystem(EngineSystem* system);
     void RemoveSystem(EngineSystem* system);
+    // The running engine's system of type S (constructed from the engine), made on first use and kept as a
+    // service; null without an engine.
+    template <class S>
+    static S* CurrentSystem();
 
     // Runs one frame; with an explicit frame time when given (>= 0, 0 included), else the options' frame time
     // (real time when that is 0).
@@ -122,5 +126,16 @@ private:
     bool quitRequested_ = false;
     bool quit_ = false;
 };
+
+template <class S>
+S* Engine::CurrentSystem() {
+    Engine* e = Current();
+    if (!e) return nullptr;
+    if (auto* s = e->services().Find<S>()) return s;
+    auto s = std::make_shared<S>(e);
+    e->services().Set<S>(s);
+    e->AddSystem(s.get());
+    return s.get();
+}
 
 }  // namespace platform
