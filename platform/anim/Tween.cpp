@@ -145,10 +145,21 @@ void Tween::AdvanceTo(double time, bool callbacks) {
         OnStart();
         if (state_ != State::Running) return;
     }
+    // Completing from its own update callback comes back in here: the end is written and the completion
+    // runs, but the update callback is not called again (it would recurse).
+    const bool outermost = !advancing_;
+    advancing_ = true;
+    struct Reset {
+        Tween& t;
+        bool on;
+        ~Reset() {
+            if (on) t.advancing_ = false;
+        }
+    } reset{*this, outermost};
     const float progress = duration_ > 0 ? static_cast<float>(local / duration_) : 1.f;
     Seek(local, Evaluate(ease_, progress), callbacks);
     if (state_ != State::Running) return;
-    if (callbacks && !Call(onUpdate_, "update")) return;
+    if (callbacks && outermost && !Call(onUpdate_, "update")) return;
     if (!done) return;
     state_ = State::Complete;
     if (callbacks) Call(onComplete_, "completion");
@@ -185,9 +196,10 @@ ShakeRotationTween::ShakeRotationTween(Transform* t, float duration, float stren
 
 void ShakeRotationTween::OnStart() {
     base_ = transform_->localRotation();
-    // One swing per 1/vibrato seconds, at least one; the last point is the start again.
-    const int swings =
-        std::clamp(static_cast<int>(std::lround(vibrato_ * duration())), 1, kMaxVibrato * 1000);
+    // One swing per 1/vibrato seconds, at least one; the last point is the start again. Counted in double and
+    // bounded before rounding, whatever the duration.
+    const double wanted = std::clamp(static_cast<double>(vibrato_) * duration(), 1.0, kMaxVibrato * 1000.0);
+    const int swings = static_cast<int>(std::lround(wanted));
     offsets_.assign(static_cast<size_t>(swings) + 1, 0.f);
     Random fallback(1);
     Engine* e = Engine::Current();
@@ -314,6 +326,7 @@ void TweenSequence::OnKilled() {
 void TweenSequence::Seek(double localTime, float, bool callbacks) {
     // Every start and end passed in this step is visited in time order, so what ends first calls back first
     // however long the step.
+    // Local: a callback may complete this sequence, which seeks again from inside this walk.
     std::vector<double> stops;
     for (auto& item : items_) {
         for (double s :

@@ -122,6 +122,7 @@ private:
     bool started_ = false;
     bool unscaled_ = false;
     bool nested_ = false;
+    bool advancing_ = false;  // inside AdvanceTo (a callback of its own is running)
 };
 
 // A value tween through a setter: start value from the getter (or given), end value fixed.

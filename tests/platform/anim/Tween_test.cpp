@@ -238,6 +238,32 @@ TEST_F(TweenTest, KillingAndCompletingFromInsideCallbacksIsSafe) {
     EXPECT_EQ(platform::TweenSystem::Current()->ActiveCount(), 0u);
 }
 
+TEST_F(TweenTest, CompletingItselfFromItsOwnCallbacksEndsOnce) {
+    float v = 0;
+    int updates = 0, done = 0;
+    auto t = Ramp(v);
+    t->OnUpdate([&] {
+        ++updates;
+        if (v > 0.21f) t->Complete();
+    });
+    t->OnComplete([&] { ++done; });
+    // A sequence completed by its own first callback still runs the rest in order.
+    std::vector<int> order;
+    auto seq = Tweens::Sequence();
+    seq->AppendCallback([&] {
+           order.push_back(1);
+           seq->Complete();
+       })
+        .AppendInterval(1)
+        .AppendCallback([&] { order.push_back(2); });
+    seq->OnComplete([&] { order.push_back(3); });
+    Frames(20);
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(updates, 13);  // 0.21 is passed in frame 13; the jump to the end calls no update again
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
 TEST_F(TweenTest, ATweenMadeInACallbackFirstMovesInTheNextFrame) {
     float first = 0, second = -1;
     auto t = Ramp(first, 0.1f);
