@@ -85,9 +85,6 @@ public:
     bool unscaled() const { return unscaled_; }
     float timeScale() const { return timeScale_; }
 
-    // Sets the clock to `time` (seconds since made, delay included), writing and calling back as it goes.
-    void AdvanceTo(double time, bool callbacks);
-
 protected:
     // The delay is over: take the start value.
     virtual void OnStart() {}
@@ -103,6 +100,8 @@ protected:
 private:
     friend class TweenSystem;
     friend class TweenSequence;
+    // Sets the clock to `time` (seconds since made, delay included), writing and calling back as it goes.
+    void AdvanceTo(double time, bool callbacks);
     bool TargetsAlive() const;
 
     std::string id_;
@@ -124,6 +123,17 @@ private:
     bool nested_ = false;
     bool advancing_ = false;  // inside AdvanceTo (a callback of its own is running)
 };
+
+namespace detail {
+// The value a share `e` of the way from a to b (e may leave [0, 1] on overshooting eases).
+template <class T>
+T Mix(T a, T b, float e) {
+    return a + (b - a) * e;
+}
+inline Color Mix(Color a, Color b, float e) {
+    return {a.r + (b.r - a.r) * e, a.g + (b.g - a.g) * e, a.b + (b.b - a.b) * e, a.a + (b.a - a.a) * e};
+}
+}  // namespace detail
 
 // A value tween through a setter: start value from the getter (or given), end value fixed.
 template <class T>
@@ -147,7 +157,7 @@ protected:
     }
     void Apply(float eased) override {
         // The end is written exactly, not as a sum that rounds beside it.
-        if (set_) set_(eased == 1 ? to_ : from_ + (to_ - from_) * eased);
+        if (set_) set_(eased == 1 ? to_ : detail::Mix(from_, to_, eased));
     }
 
 private:
@@ -157,17 +167,6 @@ private:
     T to_{};
     bool hasFrom_ = false;
 };
-
-// Colours mix per channel.
-inline Color operator+(Color a, Color b) {
-    return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a};
-}
-inline Color operator-(Color a, Color b) {
-    return {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a};
-}
-inline Color operator*(Color a, float s) {
-    return {a.r * s, a.g * s, a.b * s, a.a * s};
-}
 
 // Counts in whole numbers: the setter hears each new integer once (rounded to the nearest).
 class IntTween : public Tween {

@@ -8,6 +8,9 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/RectTransform.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -68,6 +71,47 @@ TEST(EaseTest, CurvesHaveTheirShape) {
     }
     EXPECT_LT(lowest, -0.09f);
     EXPECT_GT(highest, 1.09f);
+}
+
+TEST_F(TweenTest, EachKindWritesItsOwnValue) {
+    auto parent = GameObject::Create("parent");
+    parent->transform()->SetLocalPosition({10, 0, 0});
+    auto child = GameObject::Create("child", parent.get());
+    auto* tr = child->transform();
+    auto faded = GameObject::Create("faded");
+    auto* image = faded->AddComponent<platform::Image>().get();
+    auto* group = faded->AddComponent<platform::CanvasGroup>().get();
+    auto tinted = GameObject::Create("tinted");
+    auto* tint = tinted->AddComponent<platform::Image>().get();
+    auto* rect = tinted->GetComponent<platform::RectTransform>();
+    ASSERT_TRUE(rect);
+
+    std::vector<std::shared_ptr<Tween>> all{
+        Tweens::Move(tr, {12, 3, -1}, 1),  // world: the parent's offset is taken off
+        Tweens::Rotate(tr, 45, 1),
+        Tweens::Scale(tr, {2, 3, 1}, 1),
+        Tweens::Fade(image, 0.25f, 1),
+        Tweens::Fade(group, 0.5f, 1),
+        Tweens::ToColor(tint, {1, 0, 0, 0.5f}, 1),
+        Tweens::Size(rect, {300, 40}, 1),
+    };
+    Frames(30);
+    EXPECT_GT(tr->localRotation(), 0);
+    EXPECT_LT(tr->localRotation(), 45);
+    for (auto& t : all) t->Complete();
+    EXPECT_EQ(tr->localPosition(), (Vector3{2, 3, -1}));
+    EXPECT_EQ(tr->position(), (Vector3{12, 3, -1}));
+    EXPECT_EQ(tr->localRotation(), 45);
+    EXPECT_EQ(tr->localScale(), (Vector3{2, 3, 1}));
+    EXPECT_EQ(image->color().a, 0.25f);
+    EXPECT_EQ(image->color().r, 1);
+    EXPECT_EQ(group->alpha(), 0.5f);
+    EXPECT_EQ(tint->color(), (platform::Color{1, 0, 0, 0.5f}));
+    EXPECT_EQ(rect->sizeDelta(), (platform::Vector2{300, 40}));
+
+    auto x = Tweens::MoveLocalX(tr, -4, 1);
+    x->Complete();
+    EXPECT_EQ(tr->localPosition(), (Vector3{-4, 3, -1}));
 }
 
 TEST_F(TweenTest, ScaledClockStandsStillAtTimeScaleZeroWhileUnscaledRuns) {
