@@ -101,7 +101,9 @@ std::string TweenComponentBase::Where() const {
     return Type().Name() + " on " + (gameObject() ? gameObject()->Path() : std::string("nothing"));
 }
 
-void TweenComponentBase::OnCreated() {
+void TweenComponentBase::OnEnabled() {
+    if (made_) return;
+    made_ = true;
     tween_ = Build(autoplay_);
 }
 
@@ -114,6 +116,7 @@ bool TweenComponentBase::Play() {
         tween_->Play();
         return true;
     }
+    made_ = true;
     tween_ = Build(true);
     return tween_ != nullptr;
 }

@@ -27,11 +27,12 @@ public:
 
     ~TweenComponentBase() override;
     void VisitFields(FieldVisitor& v) override;
-    void OnCreated() override;
+    void OnEnabled() override;
     void OnDestroyed() override;
     bool WantsFrameHooks() const override { return false; }
 
-    // Plays the tween; makes it again when the last one has ended. False when it cannot be made.
+    // Plays the tween (making it first if need be); makes it again when the last one has ended. False when it
+    // cannot be made.
     bool Play();
     // Null before it is made or when it could not be.
     const std::shared_ptr<Tween>& tween() const { return tween_; }
@@ -63,6 +64,7 @@ private:
     UIEvent<> onComplete_;
     UIEvent<> onUpdate_;
     std::shared_ptr<Tween> tween_;
+    bool made_ = false;
     bool badField_ = false;
 };
 

@@ -46,7 +46,10 @@ const char* kLevel = R"({"name": "level", "children": [
         {"type": "platform::CanvasGroup"},
         {"type": "platform::TweenComponent", "kind": "Fade", "endValue": 0.25, "duration": 0.5,
          "ease": "Linear", "unscaled": true}]},
-    {"name": "flag"}]})";
+    {"name": "flag"},
+    {"name": "hidden", "active": false, "components": [
+        {"type": "platform::TweenComponent", "id": "jump", "kind": "LocalMoveX", "endValue": 2, "duration": 0.5,
+         "ease": "Linear"}]}]})";
 
 TEST_F(TweenComponentTest, TemplateTweensWaitUntilPlayedByIdOnTheirObject) {
     auto level = Load(kLevel);
@@ -91,6 +94,20 @@ TEST_F(TweenComponentTest, AutoplayTweensRunOnTheirTargetAndClock) {
     platform::Time::SetTimeScale(0);
     Frames(30);
     EXPECT_FLOAT_EQ(banner->alpha(), 0.25f);
+}
+
+TEST_F(TweenComponentTest, HiddenObjectStartsItsTweenWhenShown) {
+    auto level = Load(kLevel);
+    auto* hidden = level->Find("hidden");
+    EXPECT_EQ(hidden->GetComponent<TweenComponent>()->tween(), nullptr);
+    EXPECT_EQ(Tweens::PlayById(hidden, "jump"), 0);
+    Frames(60);
+    hidden->SetActive(true);
+    Frames(15);
+    EXPECT_NEAR(hidden->transform()->localPosition().x, 1, 1e-4f);
+    hidden->SetActive(false);
+    hidden->SetActive(true);  // made once: the running tween goes on
+    EXPECT_EQ(Tweens::OfTarget(hidden).size(), 1u);
 }
 
 TEST_F(TweenComponentTest, DestroyingTheObjectOrTheComponentEndsItsTween) {
