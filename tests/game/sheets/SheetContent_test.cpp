@@ -10,8 +10,8 @@
 #include "framework/core/Q.h"
 #include "framework/data/QSheetRegistry.h"
 #include "game/sheets/Sheets.h"
-#include "platform/assets/Archive.h"
 #include "platform/core/Log.h"
+#include "tests/support/GameContent.h"
 
 namespace {
 
@@ -28,19 +28,7 @@ protected:
         QSheetRegistry::Clear();
         log_ = std::make_shared<platform::CaptureLogSink>();
         platform::Log::AddSink(log_);
-        for (const auto& entry : std::filesystem::directory_iterator(kSheetSources)) {
-            std::string file = entry.path().filename().string();
-            platform::BundleOutput out;
-            std::string error;
-            if (!qelto::BuildSheetBundle(NewGameSheet, entry.path().string(), file, out, error)) {
-                problems_ += error + "\n";
-                continue;
-            }
-            auto archive = platform::Archive::Open(out.bytes, &error);
-            auto sheet = archive ? qelto::ReadSheetBundle(*archive, file) : nullptr;
-            if (!sheet || !QSheetRegistry::Register(sheet, file)) problems_ += file + ": " + error + "\n";
-            ++files_;
-        }
+        files_ = testing_support::RegisterContentSheets(kSheetSources.string(), problems_);
     }
     static void TearDownTestSuite() {
         platform::Log::RemoveSink(log_);
