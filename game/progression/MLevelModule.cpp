@@ -26,6 +26,13 @@ void MLevelModule::DoDestroy() {
     _configToken = 0;
 }
 
+// Past the end is the normal way round after the last level; below 1 is a caller's mistake.
+void MLevelModule::WarnBelowFirst(int index) {
+    if (index < 1)
+        platform::Log::Warning("MLevelModule: level index " + std::to_string(index) +
+                               " is below 1; the first level is used");
+}
+
 void MLevelModule::Init() {
     std::vector<RowPtr> rows;
     if (_mArchive) {
@@ -41,6 +48,7 @@ void MLevelModule::Init() {
 
 MLevelModule::RowPtr MLevelModule::getGameData(int index) {
     if (InRange(index)) return _levelRowDatas[static_cast<std::size_t>(index) - 1];
+    WarnBelowFirst(index);
     if (_mArchive) _mArchive->SetCurrentStage(1);
     if (_levelRowDatas.empty()) {
         platform::Log::Error("MLevelModule: no level list (variant missing or empty); level " +
@@ -52,6 +60,7 @@ MLevelModule::RowPtr MLevelModule::getGameData(int index) {
 
 int MLevelModule::getGameKey(int index) {
     if (InRange(index)) return _levelRowDatas[static_cast<std::size_t>(index) - 1]->key;
+    WarnBelowFirst(index);
     if (_mArchive) _mArchive->SetCurrentStage(1);
     return kFirstLevelKey;
 }

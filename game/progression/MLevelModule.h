@@ -50,6 +50,8 @@ private:
         return index >= 1 && static_cast<std::size_t>(index) <= _levelRowDatas.size();
     }
 
+    static void WarnBelowFirst(int index);
+
     std::vector<RowPtr> _levelRowDatas;
     std::shared_ptr<MArchive> _mArchive;
     platform::Event<>::Token _configToken = 0;

@@ -1,6 +1,7 @@
 #include "game/progression/ProgressRecords.h"
 
 #include <cmath>
+#include <limits>
 
 #include "framework/core/Q.h"
 #include "game/progression/MArchive.h"
@@ -12,6 +13,9 @@ int WeaponDamage(int baseDamage, float damagePromoteRate, int stars) {
     // Single precision throughout, as the content was tuned with it: 200 at 5 % and 2 stars is 200, not 210.
     const float growth = std::pow(1.0f + damagePromoteRate, static_cast<float>(stars - 1));
     const float damage = std::floor(growth * static_cast<float>(baseDamage));
+    // Content beyond the int range would make the conversion undefined.
+    if (!(damage < 2147483520.f)) return std::numeric_limits<int>::max() / 10 * 10;
+    if (damage < -2147483520.f) return std::numeric_limits<int>::min() / 10 * 10;
     return static_cast<int>(damage) / 10 * 10;
 }
 

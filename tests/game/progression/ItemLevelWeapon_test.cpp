@@ -129,6 +129,8 @@ TEST_F(LevelTest, IndexesOutsideTheListFallBackToTheFirstLevel) {
         EXPECT_EQ(levels_->GetLevelData(c.index)->key(), c.key);
         EXPECT_EQ(save_->CurrentStage(), 2);
     }
+    EXPECT_EQ(log().Count("level index -3 is below 1"), 2);
+    EXPECT_FALSE(log().Contains("level index 4"));
     save_->levelDict().GetData(10002)->isReward = false;
     EXPECT_FALSE(levels_->HasReward(10002));
     EXPECT_TRUE(levels_->HasReward(10003));
@@ -157,8 +159,9 @@ TEST(WeaponDamage, SinglePrecisionRule) {
         int stars;
         int damage;
     } cases[] = {
-        {200, 0.05f, 2, 200}, {200, 0.15f, 2, 230}, {100, 0.1f, 1, 100}, {100, 0.1f, 2, 110},
-        {100, 0.1f, 3, 120},  {105, 0.1f, 1, 105},  {105, 0.1f, 0, 105}, {950, 0.1f, 5, 1390},
+        {200, 0.05f, 2, 200}, {200, 0.15f, 2, 230}, {100, 0.1f, 1, 100},
+        {100, 0.1f, 2, 110},  {100, 0.1f, 3, 120},  {105, 0.1f, 1, 105},
+        {105, 0.1f, 0, 105},  {950, 0.1f, 5, 1390}, {2000000000, 1.f, 3, 2147483640},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WeaponDamage(c.base, c.rate, c.stars), c.damage)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/EPrefsKey.h"
 #include "tests/game/progression/ProgressionFixture.h"
 
 namespace progression_test {
@@ -78,6 +79,30 @@ TEST_F(MArchiveTest, FirstLaunchRunsItsStepsInOrderAndEndsInTheFirstLaunchState)
     EXPECT_EQ(queue[3],
               "&highest_level=1&currency_id=10001&resource_event=default&parameter=unknow&amount=200");
     EXPECT_EQ(log().Count("玩家的配置是dataon_choose0_ad2"), 1);
+
+    // The stored document holds the first-launch values after the framework's keys.
+    save_->SaveAll();
+    auto stored = platform::ParseJson(
+        prefs().GetString(qelto::PrefsKey(qelto::EPrefsKey::Lnujzwc_Lcwd_d3f80z1ywa9z51r5038osk2760bj2)));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->begin().key(), "bind_platform_name");
+    const platform::Json expected = {{"_daysPlayed", 2},
+                                     {"GuideChapter", 1},
+                                     {"_loginTimeString", "2024-05-01 10:00:00"},
+                                     {"getDailyReward", 1},
+                                     {"_getVideoDailyReward", 1},
+                                     {"HasPopDailyReward", 1},
+                                     {"playerConfig", "dataon_choose0_ad2"},
+                                     {"_onlineGiftTime", "00:05:00"},
+                                     {"_onlineGiftState", 1},
+                                     {"_levelMsg", nullptr},
+                                     {"LastGetTime", nullptr},
+                                     {"_firstVideoDate", nullptr},
+                                     {"_getUmbrellaTime", nullptr}};
+    for (const auto& [key, value] : expected.items()) EXPECT_EQ((*stored)[key], value) << key;
+    EXPECT_EQ(
+        (*stored)["_itemDict"].dump(),
+        R"({"_dataList":[{"_key":10001,"_num":200},{"_key":10002,"_num":10},{"_key":10003,"_num":0}]})");
 
     // The next launch the same day changes nothing.
     Restart();
