@@ -29,6 +29,9 @@ protected:
         log_ = std::make_shared<platform::CaptureLogSink>();
         platform::Log::AddSink(log_);
         files_ = testing_support::RegisterContentSheets(kSheetSources.string(), problems_);
+        registrationLog_.clear();
+        // What registering said, kept apart from what later tests log (they may run first when shuffled).
+        for (const auto& e : log_->Entries()) registrationLog_ += e.text + "\n";
     }
     static void TearDownTestSuite() {
         platform::Log::RemoveSink(log_);
@@ -55,6 +58,7 @@ protected:
     }
 
     static inline std::shared_ptr<platform::CaptureLogSink> log_;
+    static inline std::string registrationLog_;
     static inline std::string problems_;
     static inline int files_ = 0;
 };
@@ -62,9 +66,7 @@ protected:
 TEST_F(GameSheetContent, EverySourceBuildsAndRegistersWithoutAMessage) {
     EXPECT_EQ(problems_, "");
     EXPECT_EQ(files_, 20);  // 17 sheets, two more level variants, one more unlock variant
-    std::string lines;
-    for (const auto& e : log_->Entries()) lines += e.text + "\n";
-    EXPECT_EQ(lines, "");
+    EXPECT_EQ(registrationLog_, "");
     std::set<std::string> classes;
     for (const auto& sheet : QSheetRegistry::AllSheets()) classes.insert(sheet->Type().FullName());
     EXPECT_EQ(classes.size(), 17u);
