@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kKindSlots = 256;
 
 std::shared_ptr<Object> DecodeTemplate(const AssetSource& source, std::string& error) {
-    auto tpl = ObjectTemplate::Parse(source.bytes, &error);
+    auto tpl = ObjectTemplate::Parse(source.bytes, &error, source.entry.name);
     if (!tpl) return nullptr;
     auto asset = std::make_shared<TemplateAsset>(std::move(tpl));
     asset->SetName(source.entry.name);

@@ -3,6 +3,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/ui/UIEvent.h"
 
 namespace platform {
 namespace {
@@ -50,6 +51,35 @@ bool CheckNode(const Json& node, const std::string& where, std::string* error, i
             if (!CheckNode(ch, where + "/" + NameOf(ch, "?"), error, depth + 1)) return false;
     }
     return true;
+}
+
+// Event lists are the component members whose entries carry a "call". Bad entries are reported against the
+// template and taken out, so no instance meets them again.
+void CheckEventLists(Json& node, const std::string& templatePath, const std::string& where, int depth = 0) {
+    if (depth > kMaxDepth || !node.is_object()) return;
+    if (auto it = node.find("components"); it != node.end() && it->is_array()) {
+        for (auto& c : *it) {
+            for (auto m = c.begin(); m != c.end(); ++m) {
+                Json& list = m.value();
+                if (!list.is_array()) continue;
+                for (size_t i = 0; i < list.size();) {
+                    Json& entry = list[i];
+                    std::string why;
+                    if (!entry.is_object() || !entry.contains("call") ||
+                        PersistentOperations::CheckEntry(entry, why)) {
+                        ++i;
+                        continue;
+                    }
+                    Log::Error("Template " + templatePath + ": " + where + ": " +
+                               c.value("type", std::string("?")) + "." + m.key() + ": " + why +
+                               "; the entry is left out");
+                    list.erase(i);
+                }
+            }
+        }
+    }
+    if (auto it = node.find("children"); it != node.end() && it->is_array())
+        for (auto& ch : *it) CheckEventLists(ch, templatePath, where + "/" + NameOf(ch, "?"), depth + 1);
 }
 
 void ApplyTransform(GameObject& go, const Json& node, const std::string& where) {
@@ -133,17 +163,21 @@ std::shared_ptr<GameObject> InstantiateNode(const Json& node, GameObject* parent
 
 }  // namespace
 
-std::shared_ptr<ObjectTemplate> ObjectTemplate::Parse(std::string_view text, std::string* error) {
+std::shared_ptr<ObjectTemplate> ObjectTemplate::Parse(std::string_view text, std::string* error,
+                                                      const std::string& path) {
     auto j = ParseJson(text, error);
     if (!j) return nullptr;
-    return FromJson(std::move(*j), error);
+    return FromJson(std::move(*j), error, path);
 }
 
-std::shared_ptr<ObjectTemplate> ObjectTemplate::FromJson(Json root, std::string* error) {
+std::shared_ptr<ObjectTemplate> ObjectTemplate::FromJson(Json root, std::string* error,
+                                                         const std::string& path) {
     std::string name = NameOf(root, "GameObject");
     if (!CheckNode(root, name, error)) return nullptr;
     auto t = std::make_shared<ObjectTemplate>();
     t->name_ = name;
+    t->path_ = path.empty() ? name : path;
+    CheckEventLists(root, t->path_, name);
     t->root_ = std::move(root);
     return t;
 }
@@ -160,7 +194,10 @@ std::shared_ptr<Scene> BuildScene(const Json& scene, std::string* error) {
     for (auto& r : scene["roots"])
         if (!CheckNode(r, NameOf(r, "?"), error)) return nullptr;
     auto s = std::make_shared<Scene>(NameOf(scene, "Scene"));
-    for (auto& r : scene["roots"]) InstantiateNode(r, nullptr, s.get(), NameOf(r, "?"));
+    for (auto r : scene["roots"]) {
+        CheckEventLists(r, s->name(), NameOf(r, "?"));
+        InstantiateNode(r, nullptr, s.get(), NameOf(r, "?"));
+    }
     return s;
 }
 

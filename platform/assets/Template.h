@@ -20,12 +20,17 @@ class Scene;
 
 class ObjectTemplate {
 public:
-    // Null with a message when the text is not a template.
-    static std::shared_ptr<ObjectTemplate> Parse(std::string_view text, std::string* error = nullptr);
-    static std::shared_ptr<ObjectTemplate> FromJson(Json root, std::string* error = nullptr);
+    // Null with a message when the text is not a template. `path` (the asset path; the root's name when
+    // empty) names the template in the log. Event list entries that call an unknown operation, or give it
+    // the wrong count of arguments, are logged as errors now and left out.
+    static std::shared_ptr<ObjectTemplate> Parse(std::string_view text, std::string* error = nullptr,
+                                                 const std::string& path = {});
+    static std::shared_ptr<ObjectTemplate> FromJson(Json root, std::string* error = nullptr,
+                                                    const std::string& path = {});
 
     const Json& root() const { return root_; }
     const std::string& name() const { return name_; }
+    const std::string& path() const { return path_; }
 
     // Under the parent, or as a root of the scene (the active scene when null). Unknown component types and
     // bad fields are logged and skipped; the rest of the tree is still built.
@@ -34,6 +39,7 @@ public:
 private:
     Json root_;
     std::string name_;
+    std::string path_;
 };
 
 // A scene file: {"name": "...", "roots": [node, ...]}.

@@ -13,7 +13,9 @@
 namespace platform {
 namespace {
 
-using Operation = PersistentOperations::Operation;
+using Entry = PersistentOperations::Entry;
+// The built-in operations take one argument (or none, and ignore it).
+using Operation = std::function<bool(GameObject& target, const Json& arg, std::string& error)>;
 
 template <class C, class F>
 Operation OnComponent(const char* typeName, F f) {
@@ -54,8 +56,8 @@ bool WantText(const Json& arg, std::string& out, std::string& error) {
     return true;
 }
 
-std::map<std::string, Operation>& Table() {
-    static std::map<std::string, Operation> table = [] {
+std::map<std::string, Entry>& Table() {
+    static std::map<std::string, Entry> table = [] {
         std::map<std::string, Operation> t;
         t["GameObject.SetActive"] = [](GameObject& g, const Json& arg, std::string& error) {
             bool on;
@@ -128,33 +130,124 @@ std::map<std::string, Operation>& Table() {
                 g.SetEnabled(on);
                 return true;
             });
-        return t;
+        std::map<std::string, Entry> entries;
+        for (auto& [name, op] : t)
+            entries[name] = {[op](GameObject& g, const CallArgs& args, std::string& error) {
+                                 return op(g, args[0], error);
+                             },
+                             name.starts_with("ParticleSystem.") ? 0 : 1};
+        return entries;
     }();
     return table;
 }
 
 }  // namespace
 
-void PersistentOperations::Register(const std::string& name, Operation op) {
-    if (name.empty() || !op) return;
-    Table()[name] = std::move(op);
+const Json& CallArgs::operator[](int i) const {
+    static const Json none;
+    return values && i >= 0 && i < count ? values[i] : none;
 }
 
-const PersistentOperations::Operation* PersistentOperations::Find(const std::string& name) {
+GameObject* CallArgs::Resolve(const std::string& path) const {
+    if (!root) return nullptr;
+    return dynamic_cast<GameObject*>(detail::ResolvePath(root, path, true, nullptr).get());
+}
+
+bool PersistentOperations::Register(const std::string& name, int arity, Operation op) {
+    if (name.empty() || !op || arity < 0 || arity > kMaxArguments) {
+        Log::Error("Event operation \"" + name + "\" not registered: it needs a name, a body and at most " +
+                   std::to_string(kMaxArguments) + " arguments");
+        return false;
+    }
+    Table()[name] = {std::move(op), arity};
+    return true;
+}
+
+const PersistentOperations::Entry* PersistentOperations::Find(const std::string& name) {
     auto& t = Table();
     auto it = t.find(name);
     return it == t.end() ? nullptr : &it->second;
 }
 
-void PersistentCall::Invoke(const Json& dynamicArg) const {
+namespace {
+// The explicit arguments of an entry: "arg" is one, "args" a list; neither means the event's own.
+bool ExplicitArgs(const Json& entry, std::vector<Json>* out, bool& given, std::string& why) {
+    auto arg = entry.find("arg");
+    auto args = entry.find("args");
+    bool hasArg = arg != entry.end() && !arg->is_null();
+    bool hasArgs = args != entry.end() && !args->is_null();
+    given = hasArg || hasArgs;
+    if (hasArg && hasArgs) {
+        why = "both \"arg\" and \"args\"";
+        return false;
+    }
+    if (hasArgs &&
+        (!args->is_array() || args->size() > static_cast<size_t>(PersistentOperations::kMaxArguments))) {
+        why = "\"args\" must be a list of at most " + std::to_string(PersistentOperations::kMaxArguments) +
+              " values";
+        return false;
+    }
+    if (out) {
+        if (hasArg) out->push_back(*arg);
+        if (hasArgs)
+            for (auto& a : *args) out->push_back(a);
+    }
+    return true;
+}
+
+int CountOf(const Json& entry) {
+    if (auto a = entry.find("arg"); a != entry.end() && !a->is_null()) return 1;
+    if (auto a = entry.find("args"); a != entry.end() && a->is_array()) return static_cast<int>(a->size());
+    return -1;
+}
+}  // namespace
+
+bool PersistentOperations::CheckEntry(const Json& entry, std::string& why) {
+    if (!entry.is_object() || !entry.contains("call") || !entry["call"].is_string()) {
+        why = "every event entry needs a \"call\" text";
+        return false;
+    }
+    const std::string& call = entry["call"].get_ref<const std::string&>();
+    const Entry* op = Find(call);
+    if (!op) {
+        why = "unknown operation \"" + call + "\"";
+        return false;
+    }
+    bool given = false;
+    if (!ExplicitArgs(entry, nullptr, given, why)) {
+        why = "\"" + call + "\": " + why;
+        return false;
+    }
+    if (given && CountOf(entry) != op->arity) {
+        why = "\"" + call + "\" takes " + std::to_string(op->arity) + " argument" +
+              (op->arity == 1 ? "" : "s") + ", the entry gives " + std::to_string(CountOf(entry));
+        return false;
+    }
+    if (auto t = entry.find("target"); t != entry.end() && !t->is_null() && !t->is_string()) {
+        why = "\"" + call + "\": an event target must be a path text";
+        return false;
+    }
+    return true;
+}
+
+void PersistentCall::Invoke(const std::vector<Json>& eventArgs) const {
     auto t = target.lock();
     if (!t || t->IsDestroyed()) return;
     if (!operation) {
         Log::Error("Event call \"" + call + "\" is not a known operation");
         return;
     }
+    const std::vector<Json>& given = hasArgs ? args : eventArgs;
+    if (static_cast<int>(given.size()) < operation->arity) {
+        Log::Error("Event call \"" + call + "\" on " + t->Path() + ": it takes " +
+                   std::to_string(operation->arity) + " arguments and the event gives " +
+                   std::to_string(given.size()));
+        return;
+    }
+    auto r = root.lock();
+    CallArgs callArgs{given.data(), operation->arity, Alive(r) ? r.get() : nullptr};
     std::string error;
-    if (!(*operation)(*t, hasArg ? arg : dynamicArg, error))
+    if (!operation->run(*t, callArgs, error))
         Log::Error("Event call \"" + call + "\" on " + t->Path() + ": " + error);
 }
 
@@ -167,23 +260,18 @@ void ReadPersistentCalls(const Json& j, std::vector<std::shared_ptr<PersistentCa
     calls.clear();
     std::vector<std::shared_ptr<PersistentCall>> read;
     for (auto& entry : j) {
-        if (!entry.is_object() || !entry.contains("call") || !entry["call"].is_string())
-            throw std::runtime_error("every event entry needs a \"call\" text");
+        std::string why;
+        if (!PersistentOperations::CheckEntry(entry, why)) {
+            if (!entry.is_object() || !entry.contains("call")) throw std::runtime_error(why);
+            Log::Error("Event list: " + why + "; the entry is left out");
+            continue;
+        }
         auto c = std::make_shared<PersistentCall>();
         c->call = entry["call"].get<std::string>();
         c->operation = PersistentOperations::Find(c->call);
-        if (!c->operation) {
-            Log::Error("Event list: unknown operation \"" + c->call + "\" left out");
-            continue;
-        }
-        if (auto it = entry.find("target"); it != entry.end() && !it->is_null()) {
-            if (!it->is_string()) throw std::runtime_error("an event target must be a path text");
+        if (auto it = entry.find("target"); it != entry.end() && !it->is_null())
             c->targetPath = it->get<std::string>();
-        }
-        if (auto it = entry.find("arg"); it != entry.end() && !it->is_null()) {
-            c->arg = *it;
-            c->hasArg = true;
-        }
+        ExplicitArgs(entry, &c->args, c->hasArgs, why);
         read.push_back(std::move(c));
     }
     for (auto& c : read) {
@@ -194,7 +282,9 @@ void ReadPersistentCalls(const Json& j, std::vector<std::shared_ptr<PersistentCa
             f.resolve = [](void* p, GameObject* root, const std::string& path) {
                 auto o = detail::ResolvePath(root, path, true, nullptr);
                 auto go = std::dynamic_pointer_cast<GameObject>(o);
-                static_cast<PersistentCall*>(p)->target = go;
+                auto* call = static_cast<PersistentCall*>(p);
+                call->target = go;
+                if (root) call->root = root->Self();
                 return go != nullptr;
             };
             sink->pending.push_back({f, c->targetPath});
@@ -209,7 +299,10 @@ void WritePersistentCalls(Json& j, const std::vector<std::shared_ptr<PersistentC
         Json e = Json::object();
         e["target"] = c->targetPath;
         e["call"] = c->call;
-        if (c->hasArg) e["arg"] = c->arg;
+        if (c->hasArgs && c->args.size() == 1)
+            e["arg"] = c->args.front();
+        else if (c->hasArgs)
+            e["args"] = c->args;
         j.push_back(std::move(e));
     }
 }
