@@ -1,10 +1,12 @@
 // The animation components templates create by name.
 #include "platform/anim/Animator.h"
+#include "platform/anim/CameraRig.h"
 #include "platform/anim/ParticleSystem.h"
 
 namespace platform {
 
 QREGISTER(Animator);
+QREGISTER(FollowCamera);
 QREGISTER(ParticleSystem);
 
 }  // namespace platform
