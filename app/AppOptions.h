@@ -28,6 +28,7 @@ struct AppOptions {
     std::string bridgeLog;                                       // JSON lines of the native bridge's calls
     std::optional<std::pair<int, int>> window;                   // --window WxH: the screen's size in pixels
     std::string screenshot;                                      // a PNG of the last frame
+    std::string inputScript;                                     // timed input, one JSON object per line
 };
 
 struct ParseOutcome {
@@ -99,6 +100,9 @@ inline ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOption
             ->type_name("WxH");
     app.add_option("--screenshot", o.screenshot,
                    "Write the last frame to FILE as a PNG (in a headless run too, drawn off-screen)")
+        ->type_name("FILE");
+    app.add_option("--input", o.inputScript,
+                   "Play the timed input of FILE (JSON lines: taps, pointer, keys, pause, screenshots, quit)")
         ->type_name("FILE");
     app.add_option("--set", sets, "Override a deployment setting for this run (repeatable)")
         ->type_name("KEY=VALUE")

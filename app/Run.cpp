@@ -24,6 +24,7 @@
 #include "platform/io/Http.h"
 #include "platform/io/Prefs.h"
 #include "platform/io/Settings.h"
+#include "platform/ui/InputScript.h"
 #if ARCHERY_HAS_DESKTOP
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/Window.h"
@@ -129,6 +130,12 @@ int RunApp(const AppOptions& options, const std::string& executablePath) {
         platform::Log::Error("the data folder " + data + " cannot be created");
         return 1;
     }
+    std::optional<platform::InputScript> script;
+    if (!options.inputScript.empty()) {
+        script = platform::InputScript::Load(options.inputScript);
+        if (!script) return 1;
+    }
+    const bool scriptShots = script && script->HasScreenshots();
     int screenW = options.window ? options.window->first : 540;
     int screenH = options.window ? options.window->second : 960;
 #if ARCHERY_HAS_DESKTOP
@@ -138,16 +145,18 @@ int RunApp(const AppOptions& options, const std::string& executablePath) {
         wo.width = screenW;
         wo.height = screenH;
         wo.title = settings->Get("product.name", kDefaultProduct);
-        wo.keepLastFrame = !options.screenshot.empty();
+        wo.keepLastFrame = !options.screenshot.empty() || scriptShots;
         window = platform::DesktopWindow::Open(wo);
         if (!window) platform::Log::Warning("no window could be opened; running headless");
     }
-    if (!window && !options.screenshot.empty()) window = platform::DesktopWindow::OpenOffscreen(screenW, screenH);
+    if (!window && (!options.screenshot.empty() || scriptShots))
+        window = platform::DesktopWindow::OpenOffscreen(screenW, screenH);
     bool windowed = window && !window->offscreen();
 #else
     constexpr bool windowed = false;
     if (!options.headless) platform::Log::Warning("this build has no window; running headless");
-    if (!options.screenshot.empty()) platform::Log::Warning("this build cannot take screenshots");
+    if (!options.screenshot.empty() || scriptShots)
+        platform::Log::Warning("this build cannot take screenshots");
 #endif
 
     // A window runs on real time; a headless run steps 1/60 s per frame.
@@ -181,7 +190,7 @@ int RunApp(const AppOptions& options, const std::string& executablePath) {
 #if ARCHERY_HAS_DESKTOP
     // After the headless services, which the window's replace.
     platform::DesktopSession::Options desktopOptions;
-    desktopOptions.recordCanvasNames = !options.screenshot.empty();
+    desktopOptions.recordCanvasNames = !options.screenshot.empty() || scriptShots;
     auto desktop = platform::DesktopSession::Start(engine, std::move(window), device.get(), desktopOptions);
 #endif
 
@@ -194,18 +203,28 @@ int RunApp(const AppOptions& options, const std::string& executablePath) {
     using Clock = std::chrono::steady_clock;
     auto nextFrame = Clock::now();
     long ran = 0;
+    platform::InputScript::Hooks scriptHooks;
+#if ARCHERY_HAS_DESKTOP
+    scriptHooks.screenshot = [&desktop](const std::string& file) {
+        if (desktop) desktop->SaveScreenshot(file);
+    };
+#endif
     while (!engine.quitRequested() && !stopSignal && (!options.frames || ran < *options.frames)) {
 #if ARCHERY_HAS_DESKTOP
         if (desktop) {
             desktop->PollEvents();
-            // Off-screen, only the last frame is looked at: a counted run skips drawing the others.
-            if (!windowed) desktop->SetDrawing(!options.frames || ran + 1 == *options.frames);
+            // Off-screen, only the frames looked at are drawn: a counted run's last, the script's shots.
+            if (!windowed)
+                desktop->SetDrawing(!options.frames || ran + 1 == *options.frames ||
+                                    (script && script->ScreenshotAt(ran)));
         }
 #endif
+        if (script) script->BeforeFrame(engine, ran);
         engine.Step();
 #if ARCHERY_HAS_DESKTOP
         if (desktop) desktop->Present();
 #endif
+        if (script) script->AfterFrame(engine, ran, scriptHooks);
         ++ran;
         if (!options.frames) {
             int fps = platform::Time::targetFrameRate() > 0 ? platform::Time::targetFrameRate() : 60;

@@ -181,6 +181,24 @@ TEST_F(DesktopSmokeTest, AHeadlessRunDrawsItsScreenshotOffScreenWithoutADisplay)
     EXPECT_GT(filled[1], filled[0]) << "the bar moves";
 }
 
+TEST_F(DesktopSmokeTest, AnInputScriptTakesScreenshotsReportsBadLinesAndQuits) {
+    auto early = (tmp.path() / "early.png").string(), late = (tmp.path() / "late.png").string();
+    auto script = (tmp.path() / "script.jsonl").string();
+    ASSERT_TRUE(platform::WriteFile(
+        script, "{\"frame\": 20, \"screenshot\": \"" + early +
+                    "\"}\n{\"frame\": 30, \"tap\": }\n{\"frame\": 60, \"screenshot\": \"" + late +
+                    "\"}\n{\"frame\": 70, \"quit\": true}\n"));
+    auto argv = ArcheryArgs(early, 500);
+    argv.erase(argv.begin() + 3, argv.begin() + 5);  // no --screenshot of the last frame
+    argv.insert(argv.begin() + 1, {"--headless", "--input", script});
+    int code = Spawn(argv, {"DISPLAY", "WAYLAND_DISPLAY"});
+    std::string log = Slurp(logFile());
+    ASSERT_EQ(code, 0) << log << Slurp(tmp.path() / "stderr.txt");
+    EXPECT_THAT(log, HasSubstr("script.jsonl line 2: not JSON"));
+    EXPECT_THAT(log, HasSubstr("quitting after 71 frames"));
+    EXPECT_GT(ExpectTheLoadingScreen(late), ExpectTheLoadingScreen(early)) << "the bar moves";
+}
+
 TEST_F(DesktopSmokeTest, AScreenshotThatCannotBeWrittenFailsTheRun) {
     auto shot = (tmp.path() / "no" / "such" / "folder" / "shot.png").string();
     auto argv = ArcheryArgs(shot);
