@@ -1,6 +1,7 @@
 #include "platform/ui/UIEvent.h"
 
 #include <map>
+#include <set>
 
 #include "platform/anim/Animator.h"
 #include "platform/anim/ParticleSystem.h"
@@ -130,12 +131,13 @@ std::map<std::string, Entry>& Table() {
                 g.SetEnabled(on);
                 return true;
             });
+        // Playing and stopping particles take nothing; the others one value.
+        const std::set<std::string> takeNone = {"ParticleSystem.Play", "ParticleSystem.Stop"};
         std::map<std::string, Entry> entries;
-        for (auto& [name, op] : t)
-            entries[name] = {[op](GameObject& g, const CallArgs& args, std::string& error) {
-                                 return op(g, args[0], error);
-                             },
-                             name.starts_with("ParticleSystem.") ? 0 : 1};
+        for (auto& item : t)
+            entries[item.first] = {[op = item.second](GameObject& g, const CallArgs& args,
+                                                      std::string& error) { return op(g, args[0], error); },
+                                   takeNone.count(item.first) ? 0 : 1};
         return entries;
     }();
     return table;
