@@ -118,8 +118,9 @@ bool ReadLine(std::string_view text, InputScript::Action& a, std::string& why) {
     return false;
 }
 
+// The first active object of the name, depth first.
 GameObject* FindNamed(GameObject& go, std::string_view name, int depth) {
-    if (depth > 256) return nullptr;
+    if (depth > 256 || !go.activeInHierarchy()) return nullptr;
     if (go.Name() == name) return &go;
     for (auto& ch : go.children())
         if (auto* f = FindNamed(*ch, name, depth + 1)) return f;
@@ -218,14 +219,9 @@ GameObject* InputScript::FindTapTarget(std::string_view path, std::string& why) 
     }
     // The root: the first active object of that name, in scene order (panels sit under a canvas).
     GameObject* root = nullptr;
-    for (Scene* scene : {&e->activeScene(), &e->persistentScene()}) {
-        for (auto& r : scene->roots()) {
-            if (!r->activeInHierarchy()) continue;
-            if ((root = FindNamed(*r, rootName, 0)) && root->activeInHierarchy()) break;
-            root = nullptr;
-        }
-        if (root) break;
-    }
+    for (Scene* scene : {&e->activeScene(), &e->persistentScene()})
+        for (auto& r : scene->roots())
+            if (!root) root = FindNamed(*r, rootName, 0);
     if (!root) {
         why = "no object \"" + std::string(rootName) + "\" on screen";
         return nullptr;
