@@ -230,15 +230,7 @@ Physics2D* Physics2D::Find() {
     return e ? e->services().Find<Physics2D>() : nullptr;
 }
 
-Physics2D* Physics2D::Current() {
-    Engine* e = Engine::Current();
-    if (!e) return nullptr;
-    if (auto* s = e->services().Find<Physics2D>()) return s;
-    auto s = std::make_shared<Physics2D>(e);
-    e->services().Set<Physics2D>(s);
-    e->AddSystem(s.get());
-    return s.get();
-}
+Physics2D* Physics2D::Current() { return Engine::CurrentSystem<Physics2D>(); }
 
 PhysicsWorld2D& Physics2D::WorldFor(Scene* scene) {
     for (auto& w : worlds_)
