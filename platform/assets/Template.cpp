@@ -103,7 +103,8 @@ void ApplyTransform(GameObject& go, const Json& node, const std::string& where) 
     } catch (const std::exception& e) {
         problem = e.what();
     }
-    if (!problem.empty()) Log::Error("Template " + where + ": bad transform: " + problem);
+    if (!problem.empty())
+        Log::Error("Template " + LogExcerpt(where) + ": bad transform: " + LogExcerpt(problem));
 }
 
 // The node was checked (CheckNode); a component that fails to build is logged and skipped.
@@ -118,7 +119,8 @@ std::shared_ptr<GameObject> BuildNode(const Json& node, GameObject* parent, Scen
             std::string typeName = cj["type"].get<std::string>();
             const TypeInfo* type = TypeInfo::Find(typeName);
             if (!type || !type->GetFactory() || !type->Is(Component::StaticType())) {
-                Log::Error("Template " + where + ": unknown component type " + typeName);
+                Log::Error("Template " + LogExcerpt(where) + ": unknown component type " +
+                           LogExcerpt(typeName));
                 continue;
             }
             std::shared_ptr<Component> c;
@@ -128,10 +130,13 @@ std::shared_ptr<GameObject> BuildNode(const Json& node, GameObject* parent, Scen
                 go->AttachComponent(c, false);
                 if (cj.contains("enabled")) c->SetEnabled(cj.value("enabled", true));
                 std::string err;
-                if (!ReadFields(*c, cj, &err)) Log::Error("Template " + where + ": " + typeName + ": " + err);
+                if (!ReadFields(*c, cj, &err))
+                    Log::Error("Template " + LogExcerpt(where) + ": " + LogExcerpt(typeName) + ": " +
+                               LogExcerpt(err));
                 b.created.push_back(c);
             } catch (const std::exception& e) {
-                Log::Error("Template " + where + ": " + typeName + " not created: " + e.what());
+                Log::Error("Template " + LogExcerpt(where) + ": " + LogExcerpt(typeName) +
+                           " not created: " + LogExcerpt(e.what()));
                 if (c) Component::DestroyImmediate(c);
             }
         }
@@ -150,13 +155,14 @@ std::shared_ptr<GameObject> InstantiateNode(const Json& node, GameObject* parent
     try {
         root = BuildNode(node, parent, scene, b, name);
     } catch (const std::exception& e) {
-        Log::Error("Template " + name + ": " + e.what());
+        Log::Error("Template " + LogExcerpt(name) + ": " + LogExcerpt(e.what()));
     }
     ReferenceSink::Current() = previous;
     if (!root) return nullptr;
     for (auto& p : b.refs.pending)
         if (!p.field.resolve(p.field.ptr, root.get(), p.path))
-            Log::Warning("Template " + name + ": reference \"" + p.path + "\" not found");
+            Log::Warning("Template " + LogExcerpt(name) + ": reference \"" + LogExcerpt(p.path) +
+                         "\" not found");
     for (auto& c : b.created) c->FinishCreation();
     return root;
 }
