@@ -13,9 +13,6 @@ struct Build {
     std::vector<std::shared_ptr<Component>> created;
 };
 
-// Deeper trees are refused rather than risking the stack.
-constexpr int kMaxDepth = 256;
-
 std::string NameOf(const Json& node, const char* fallback) {
     if (node.is_object())
         if (auto it = node.find("name"); it != node.end() && it->is_string()) return it->get<std::string>();
@@ -28,7 +25,8 @@ bool Fail(std::string* error, const std::string& text) {
 }
 
 bool CheckNode(const Json& node, const std::string& where, std::string* error, int depth = 0) {
-    if (depth > kMaxDepth) return Fail(error, where + ": the tree is nested too deeply");
+    // A tree built in code is held to the bound that text is held to when read.
+    if (depth > kMaxJsonDepth) return Fail(error, LogExcerpt(where) + ": the tree is nested too deeply");
     if (!node.is_object()) return Fail(error, where + ": a node must be an object");
     if (auto it = node.find("name"); it != node.end() && !it->is_string())
         return Fail(error, where + ": \"name\" must be a string");
@@ -56,7 +54,7 @@ bool CheckNode(const Json& node, const std::string& where, std::string* error, i
 // Event lists are the component members whose entries carry a "call". Bad entries are reported against the
 // template and taken out, so no instance meets them again.
 void CheckEventLists(Json& node, const std::string& templatePath, const std::string& where, int depth = 0) {
-    if (depth > kMaxDepth || !node.is_object()) return;
+    if (depth > kMaxJsonDepth || !node.is_object()) return;
     if (auto it = node.find("components"); it != node.end() && it->is_array()) {
         for (auto& c : *it) {
             for (auto m = c.begin(); m != c.end(); ++m) {
@@ -70,9 +68,9 @@ void CheckEventLists(Json& node, const std::string& templatePath, const std::str
                         ++i;
                         continue;
                     }
-                    Log::Error("Template " + templatePath + ": " + where + ": " +
-                               c.value("type", std::string("?")) + "." + m.key() + ": " + why +
-                               "; the entry is left out");
+                    Log::Error("Template " + LogExcerpt(templatePath) + ": " + LogExcerpt(where) + ": " +
+                               LogExcerpt(c.value("type", std::string("?")) + "." + m.key()) + ": " +
+                               LogExcerpt(why) + "; the entry is left out");
                     list.erase(i);
                 }
             }

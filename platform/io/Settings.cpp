@@ -1,10 +1,10 @@
 #include "platform/io/Settings.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
 #include "platform/io/Files.h"
+#include "platform/io/JsonText.h"
 
 namespace platform {
 namespace {
@@ -59,11 +59,13 @@ bool DeploymentSettings::LoadFile(const std::string& path) {
 
 bool DeploymentSettings::LoadText(std::string_view json, std::string_view sourceName) {
     file_.clear();
-    nlohmann::json root = nlohmann::json::parse(json, nullptr, false);
-    if (root.is_discarded()) {
-        Log::Error(std::string(sourceName) + " is not valid JSON; defaults are used");
+    std::string why;
+    auto parsed = ParseJson<nlohmann::json>(json, &why);
+    if (!parsed) {
+        Log::Error(std::string(sourceName) + " is not valid JSON (" + why + "); defaults are used");
         return false;
     }
+    const auto& root = *parsed;
     if (!root.is_object()) {
         Log::Error(std::string(sourceName) + " is not a JSON object; defaults are used");
         return false;
