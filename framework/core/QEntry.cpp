@@ -182,6 +182,9 @@ void QEntry::StartLocalConfig() {
         cfg.AttachConfigs(WithoutBom(text), false);
     else
         platform::Log::Error("本地配置文件 " + path + " 加载失败,error " + error);
+    if (cfg.hotFixEnable() && !cfg.hasContentServer())
+        platform::Log::Info(std::string(cfg.cdn_url.empty() ? "CDN is empty" : "CDN is no http address") +
+                            ": there is no content server, its configuration and caching passes are skipped");
     if (cfg.canHotFixs())
         StartServerConfig();
     else
@@ -493,6 +496,10 @@ void QEntry::OnPackAssetsCached(bool success) {
         platform::Out("游戏安装包内没有读取到一套完整的资源……");
     }
     auto& cfg = *config();
+    if (!cfg.hasContentServer()) {  // said once when the configuration was read
+        OnAssetUpdateComplete();
+        return;
+    }
     _gameMachine->Enter<QAssetsCacheState>(std::make_shared<QAssetsCacheStateArgs>(
         cfg.server_asset_root_path(), QAssetBatchRecord::RequestAssetBatchIndex(),
         Continue(&QEntry::OnServerAssetsCached), packAssetProgressTotal(),
