@@ -11,6 +11,7 @@
 #include "framework/core/Q.h"
 #include "framework/core/QDefine.h"
 #include "framework/core/QPlatform.h"
+#include "platform/assets/BundleCache.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 
@@ -215,12 +216,12 @@ const std::string& QConfig::pack_asset_root_path() {
 }
 
 const std::string& QConfig::server_asset_root_path() {
-    if (_server_asset_root_path.empty()) {
+    if (_server_asset_root_path.empty() && hasContentServer()) {
         _server_asset_root_path = cdn_url;
         if (_server_asset_root_path.empty() || _server_asset_root_path.back() != '/')
             _server_asset_root_path += "/";
         _server_asset_root_path += "android/";
-        platform::Log::Info(ColourLine("CDN资源目录:", _server_asset_root_path));
+        platform::Log::Info(ColourLine("CDN资源目录:", platform::LogExcerpt(_server_asset_root_path)));
     }
     return _server_asset_root_path;
 }
@@ -228,12 +229,18 @@ const std::string& QConfig::server_asset_root_path() {
 const std::string& QConfig::server_config_file_path() {
     if (_server_config_file_path.empty() && !server_asset_root_path().empty()) {
         _server_config_file_path = server_asset_root_path() + QDefine::config_file;
-        platform::Log::Info(ColourLine("服务器config.ini文件地址:", _server_config_file_path));
+        platform::Log::Info(
+            ColourLine("服务器config.ini文件地址:", platform::LogExcerpt(_server_config_file_path)));
     }
     return _server_config_file_path;
 }
 
+bool QConfig::hasContentServer() const {
+    return platform::BundleCache::IsHttpUrl(cdn_url);
+}
+
 bool QConfig::canHotFixs() const {
+    if (!hasContentServer()) return false;
     switch (assets_update_mode) {
         case EUpdateMode::Request:
             return true;
@@ -258,7 +265,7 @@ void QConfig::AttachConfigs(std::string_view configs, bool fromRemote) {
         if (line.starts_with("//")) continue;
         auto parts = Split(Trim(line), separator);
         if (parts.size() != 2) {
-            platform::Log::Warning("无效配置," + std::string(line));
+            platform::Log::Warning("无效配置," + platform::LogExcerpt(line));
             continue;
         }
         std::string key(Trim(parts[0]));
@@ -266,15 +273,14 @@ void QConfig::AttachConfigs(std::string_view configs, bool fromRemote) {
         if (Q::logEnable) {
             platform::Log::Info(std::string(fromRemote ? "<color=#00FF00>读取服务器游戏配置 key: "
                                                        : "<color=#00FF00>读取本地游戏配置 key: ") +
-                                key + " value: " + value + "</color>");
+                                platform::LogExcerpt(key) + " value: " + platform::LogExcerpt(value) +
+                                "</color>");
         }
         if (value.empty()) continue;
         try {
             OnGetOneConfig(key, value, fromRemote);
-        } catch (const std::exception&) {
-            platform::Log::Warning("解析配置失败," + std::string(line));
         } catch (...) {
-            platform::Log::Warning("解析配置失败," + std::string(line));
+            platform::Log::Warning("解析配置失败," + platform::LogExcerpt(line));
         }
     }
 }
@@ -282,7 +288,8 @@ void QConfig::AttachConfigs(std::string_view configs, bool fromRemote) {
 bool QConfig::OnGetOneConfig(const std::string& key, const std::string& value, bool fromRemote) {
     EConfig config;
     if (!EConfigFromName(AsciiUpper(key), config)) {
-        platform::Log::Error("配置错误,error=Requested value '" + key + "' was not found.");
+        platform::Log::Error("配置错误,error=Requested value '" + platform::LogExcerpt(key) +
+                             "' was not found.");
         return false;
     }
     switch (config) {
@@ -291,6 +298,9 @@ bool QConfig::OnGetOneConfig(const std::string& key, const std::string& value, b
                 cdn_url = value;
                 _server_asset_root_path.clear();
                 _server_config_file_path.clear();
+                if (!hasContentServer())
+                    platform::Log::Warning("CDN " + platform::LogExcerpt(value) +
+                                           " is no http:// or https:// address: there is no content server");
             }
             break;
         case EConfig::UPDATE_MODE:
@@ -299,7 +309,7 @@ bool QConfig::OnGetOneConfig(const std::string& key, const std::string& value, b
                 if (ParseUpdateMode(value, mode))
                     assets_update_mode = mode;
                 else
-                    platform::Log::Warning("无效的资源更新模式配置 " + value);
+                    platform::Log::Warning("无效的资源更新模式配置 " + platform::LogExcerpt(value));
             }
             break;
         case EConfig::WWW_SYNC_NUM: {
@@ -337,7 +347,7 @@ bool QConfig::OnGetOneConfig(const std::string& key, const std::string& value, b
             }
             auto system = QPlatform::Device().systemLanguage;
             currentLanguage = system;
-            platform::Log::Error("配置的语言 " + value + " 无效,将使用系统语言 " +
+            platform::Log::Error("配置的语言 " + platform::LogExcerpt(value) + " 无效,将使用系统语言 " +
                                  platform::SystemLanguageName(system));
             break;
         }

@@ -44,7 +44,8 @@ public:
 
     // The install package's bundle root: raw-asset folder + "/android/" (logged on first use).
     const std::string& pack_asset_root_path();
-    // cdn_url, one "/", then "android/" (logged on first use; rebuilt after a CDN change).
+    // cdn_url, one "/", then "android/" (logged on first use; rebuilt after a CDN change); empty without a
+    // content server.
     const std::string& server_asset_root_path();
     const std::string& local_config_file_path() const { return _local_config_file_path; }
     // Server asset root + "config.ini" (logged on first use).
@@ -52,8 +53,11 @@ public:
 
     // The update mode is not Off.
     bool hotFixEnable() const { return assets_update_mode != EUpdateMode::Off; }
-    // Whether the content server is asked now (mode and the device's reachability).
+    // Whether the content server is asked now (there is one, the mode and the device's reachability).
     bool canHotFixs() const;
+    // The CDN is an http:// or https:// address. An empty CDN means there is no content server, and a value
+    // without a scheme is never read as a local path.
+    bool hasContentServer() const;
 
     // Parses one config.ini text. Bad lines are logged and skipped; nothing throws.
     void AttachConfigs(std::string_view configs, bool fromRemote);

@@ -40,12 +40,8 @@ QEntry* g_instance = nullptr;
 // module joins this list (at its place) in the layer that builds it.
 const std::vector<platform::Type>& FrameworkModulesInTeardownOrder() {
     static const std::vector<platform::Type> order = {
-        &QCallBackModule::StaticType(),
-        &QSceneModule::StaticType(),
-        &QSceneLoadModule::StaticType(),
-        &QUIModule::StaticType(),
-        &QAudioModule::StaticType(),
-        &QLoadModule::StaticType(),
+        &QCallBackModule::StaticType(), &QSceneModule::StaticType(), &QSceneLoadModule::StaticType(),
+        &QUIModule::StaticType(),       &QAudioModule::StaticType(), &QLoadModule::StaticType(),
     };
     return order;
 }
@@ -186,6 +182,9 @@ void QEntry::StartLocalConfig() {
         cfg.AttachConfigs(WithoutBom(text), false);
     else
         platform::Log::Error("本地配置文件 " + path + " 加载失败,error " + error);
+    if (cfg.hotFixEnable() && !cfg.hasContentServer())
+        platform::Log::Info(std::string(cfg.cdn_url.empty() ? "CDN is empty" : "CDN is no http address") +
+                            ": there is no content server, its configuration and caching passes are skipped");
     if (cfg.canHotFixs())
         StartServerConfig();
     else
@@ -194,18 +193,18 @@ void QEntry::StartLocalConfig() {
 
 void QEntry::StartServerConfig() {
     auto& cfg = *config();
-    const std::string url = cfg.server_config_file_path();
+    const std::string logged = platform::LogExcerpt(cfg.server_config_file_path());
     auto* http = QPlatform::Http();
     if (!http) {
-        platform::Log::Error("服务器配置文件 " + url + " 加载失败,error no HTTP client");
+        platform::Log::Error("服务器配置文件 " + logged + " 加载失败,error no HTTP client");
         Initialize();
         return;
     }
     // Outside mode Request a slow server must not hold up the start.
     int timeoutSeconds = cfg.assets_update_mode == EUpdateMode::Request ? 0 : 2;
-    _serverConfigRequest = http->Get(url, timeoutSeconds);
+    _serverConfigRequest = http->Get(cfg.server_config_file_path(), timeoutSeconds);
     if (!_serverConfigRequest) {
-        platform::Log::Error("服务器配置文件 " + url + " 加载失败,error the request could not be made");
+        platform::Log::Error("服务器配置文件 " + logged + " 加载失败,error the request could not be made");
         Initialize();
     }
 }
@@ -218,8 +217,8 @@ void QEntry::PollServerConfig() {
     if (!request->IsError())
         cfg.AttachConfigs(WithoutBom(request->Body()), true);
     else
-        platform::Log::Error("服务器配置文件 " + cfg.server_config_file_path() + " 加载失败,error " +
-                             request->ErrorText());
+        platform::Log::Error("服务器配置文件 " + platform::LogExcerpt(cfg.server_config_file_path()) +
+                             " 加载失败,error " + platform::LogExcerpt(request->ErrorText()));
     Initialize();
 }
 
@@ -252,7 +251,8 @@ void QEntry::Initialize() {
         if (launches <= 1)
             platform::SafeHook(statistics.get(), "SendUserDataImmediately",
                                [&] { statistics->SendUserDataImmediately(); });
-        platform::SafeHook(statistics.get(), "SendSessionStartEvent", [&] { statistics->SendSessionStartEvent(); });
+        platform::SafeHook(statistics.get(), "SendSessionStartEvent",
+                           [&] { statistics->SendSessionStartEvent(); });
     }
     OpenFirstLoadingPanel();
 }
@@ -461,13 +461,13 @@ void QEntry::OpenFirstLoadingPanel() {
     auto ui = GetModule<QUIModule>();
     if (ui && ui->GetPanel<QFirstLoadingPanel>()) {
         std::weak_ptr<platform::Object> weak = weak_from_this();
-        ui->OpenPanel<QFirstLoadingPanel>(
-            true,
-            [weak](const std::shared_ptr<QPanel>&) {
-                auto self = std::dynamic_pointer_cast<QEntry>(weak.lock());
-                if (self && self->_registered && !self->IsDestroyed()) self->StartAssetUpdate();
-            },
-            {});
+        ui->OpenPanel<QFirstLoadingPanel>(true,
+                                          [weak](const std::shared_ptr<QPanel>&) {
+                                              auto self = std::dynamic_pointer_cast<QEntry>(weak.lock());
+                                              if (self && self->_registered && !self->IsDestroyed())
+                                                  self->StartAssetUpdate();
+                                          },
+                                          {});
         return;
     }
     platform::Log::Error("没有UI模块或首次加载界面,资源更新直接开始");
@@ -496,6 +496,10 @@ void QEntry::OnPackAssetsCached(bool success) {
         platform::Out("游戏安装包内没有读取到一套完整的资源……");
     }
     auto& cfg = *config();
+    if (!cfg.hasContentServer()) {  // said once when the configuration was read
+        OnAssetUpdateComplete();
+        return;
+    }
     _gameMachine->Enter<QAssetsCacheState>(std::make_shared<QAssetsCacheStateArgs>(
         cfg.server_asset_root_path(), QAssetBatchRecord::RequestAssetBatchIndex(),
         Continue(&QEntry::OnServerAssetsCached), packAssetProgressTotal(),
@@ -518,8 +522,8 @@ void QEntry::OnAssetUpdateComplete() {
         const char* fromServer =
             prefs.GetInt(PrefsKey(EPrefsKey::Valid_asset_batch_from_server), 0) > 0 ? "True" : "False";
         platform::Out("游戏使用的有效资源本本号," + version + ",是服务器资源吗? " + fromServer);
-        platform::Log::Info("<color=#00ff00>游戏使用的有效资源本本号," + version + ",是服务器资源吗 " + fromServer +
-                            "</color>");
+        platform::Log::Info("<color=#00ff00>游戏使用的有效资源本本号," + version + ",是服务器资源吗 " +
+                            fromServer + "</color>");
     } else {
         platform::Log::Info("<color=#00ff00>当前采用运行时缓存资源策略……</color>");
         platform::Out("当前采用运行时缓存资源策略……");

@@ -257,7 +257,8 @@ std::shared_ptr<QSheetData> ReadSheetAsset(std::string_view bytes, std::string* 
 
 std::shared_ptr<QSheetData> ReadSheetBundle(const platform::Archive& archive, std::string_view configPath) {
     auto fail = [&](const std::string& why) -> std::shared_ptr<QSheetData> {
-        platform::Log::Error("数据表读取失败: " + std::string(configPath) + ": " + why);
+        platform::Log::Error("数据表读取失败: " + platform::LogExcerpt(configPath) + ": " +
+                             platform::LogExcerpt(why));
         return nullptr;
     };
     const platform::ArchiveEntry* entry = archive.MainEntry();

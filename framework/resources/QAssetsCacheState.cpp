@@ -78,7 +78,7 @@ void QCacheUnit::DoCahe(double timeoutSeconds) {
     _attemptStart = std::chrono::steady_clock::now();
     auto cache = platform::BundleCache::Current();
     if (!cache) {
-        platform::Log::Error(std::string(kTypeName) + "> 没有资源缓存,无法缓存 " + url);
+        platform::Log::Error(std::string(kTypeName) + "> 没有资源缓存,无法缓存 " + platform::LogExcerpt(url));
         return;
     }
     webRequest = cache->Download(url, hash128, _check);
@@ -93,10 +93,11 @@ bool QCacheUnit::HasBundle() {
     if (error.empty()) {
         _bundle = webRequest->TakeArchive();
         if (!_bundle)
-            platform::Log::Error(std::string(kTypeName) + "> 加载资源 url " + url + " error " +
-                                 webRequest->ArchiveErrorText());
+            platform::Log::Error(std::string(kTypeName) + "> 加载资源 url " + platform::LogExcerpt(url) +
+                                 " error " + platform::LogExcerpt(webRequest->ArchiveErrorText()));
     } else {
-        platform::Log::Error(std::string(kTypeName) + "> 加载资源 url " + url + " error " + error);
+        platform::Log::Error(std::string(kTypeName) + "> 加载资源 url " + platform::LogExcerpt(url) +
+                             " error " + platform::LogExcerpt(error));
     }
     return _bundle != nullptr;
 }
@@ -263,12 +264,12 @@ void QAssetsCacheState::Dispatch() {
         if (unit->cacheCount < unit->allowFailCount) {
             unit->DoCahe(AttemptTimeout(*unit));
             if (Q::logEnable)
-                platform::Log::Info("开始第 " + std::to_string(unit->cacheCount + 1) + " 次缓存" + unit->url +
-                                    " hash128 " + HashText(unit->hash128));
+                platform::Log::Info("开始第 " + std::to_string(unit->cacheCount + 1) + " 次缓存" +
+                                    platform::LogExcerpt(unit->url) + " hash128 " + HashText(unit->hash128));
             _inCachingList.push_back(unit);
         } else {
             _isValidAssetBatch = false;
-            platform::Log::Error(unit->url + " 一直缓存失败,放弃……");
+            platform::Log::Error(platform::LogExcerpt(unit->url) + " 一直缓存失败,放弃……");
         }
     }
 }
@@ -292,9 +293,10 @@ void QAssetsCacheState::Poll() {
         }
         if (unit->isNetError()) {
             if (Q::logEnable)
-                platform::Log::Info(
-                    "第 " + std::to_string(unit->cacheCount + 1) + " 次缓存失败 " + unit->url + " " +
-                    (unit->timedOut() ? std::string("time out") : unit->webRequest->ErrorText()));
+                platform::Log::Info("第 " + std::to_string(unit->cacheCount + 1) + " 次缓存失败 " +
+                                    platform::LogExcerpt(unit->url) + " " +
+                                    (unit->timedOut() ? std::string("time out")
+                                                      : platform::LogExcerpt(unit->webRequest->ErrorText())));
             _waitingCacheList.push_back(unit);
             _currentCheckTotalProgress += 1;
         } else if (_checkState == ECheckState::CachingManifest ||
@@ -321,8 +323,9 @@ void QAssetsCacheState::Poll() {
             }
         } else if (!unit->webRequest->ArchiveErrorText().empty()) {
             // Bytes that open as no archive are not kept by the cache: the file is not cached yet.
-            platform::Log::Error(std::string(QCacheUnit::kTypeName) + "> 加载资源 url " + unit->url +
-                                 " error " + unit->webRequest->ArchiveErrorText());
+            platform::Log::Error(std::string(QCacheUnit::kTypeName) + "> 加载资源 url " +
+                                 platform::LogExcerpt(unit->url) + " error " +
+                                 platform::LogExcerpt(unit->webRequest->ArchiveErrorText()));
             _waitingCacheList.push_back(unit);
             _currentCheckTotalProgress += 1;
         }
@@ -371,7 +374,8 @@ void QAssetsCacheState::CompletePass() {
         }
         _phase = EStatePhase::Complete;
     } else {
-        platform::Log::Warning(root + " 没有缓存到,Batch index =" + std::to_string(index) + " 所有的资源……");
+        platform::Log::Warning(platform::LogExcerpt(root) +
+                               " 没有缓存到,Batch index =" + std::to_string(index) + " 所有的资源……");
         _phase = EStatePhase::Break;
     }
     _checkState = ECheckState::Complete;
@@ -379,7 +383,7 @@ void QAssetsCacheState::CompletePass() {
     _heapProgress = 1.0f;
     if (Q::logEnable) {
         std::chrono::duration<double, std::milli> cost = std::chrono::steady_clock::now() - _enterStartDTime;
-        platform::Log::Info("Cache path:" + root + ",index:" + std::to_string(index) +
+        platform::Log::Info("Cache path:" + platform::LogExcerpt(root) + ",index:" + std::to_string(index) +
                             ",cost:" + std::to_string(std::llround(cost.count())) + " millisecond……");
     }
 }

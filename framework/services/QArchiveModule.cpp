@@ -69,10 +69,10 @@ bool IsUsableServer(const std::string& url, std::string& why) {
             host = rest.substr(0, std::min(rest.size(), rest.find_first_of(":/?#")));
         }
         if (host == "127.0.0.1" || host == "localhost" || host == "[::1]") return true;
-        why = "the archive server " + url + " is not reached over https";
+        why = "the archive server " + platform::LogExcerpt(url) + " is not reached over https";
         return false;
     }
-    why = "the archive server address " + url + " is not an https address";
+    why = "the archive server address " + platform::LogExcerpt(url) + " is not an https address";
     return false;
 }
 
@@ -123,6 +123,11 @@ std::string MaskedDocumentText(const std::string& text) {
     }
     out.append(text, pos, std::string::npos);
     return out;
+}
+
+// The stored text as a log line shows it: masked, then cut to a bounded length.
+std::string LoggedDocument(const std::string& text) {
+    return platform::LogExcerpt(MaskedDocumentText(text));
 }
 
 // Keeps a text that did not read under the first free side key (or the one that holds it already). It is
@@ -270,7 +275,7 @@ std::string QArchiveModule::SaveAll() {
     }
     if (Q::logEnable) {
         document["bind_platform_id"] = MaskSecret(bind_platform_id);
-        platform::Log::Info("存档写盘成功,json:" + platform::DumpJson(document));
+        platform::Log::Info("存档写盘成功,json:" + platform::LogExcerpt(platform::DumpJson(document)));
     }
     return text;
 }
@@ -308,11 +313,11 @@ QArchiveModule::ReadOutcome QArchiveModule::ReadStored(QArchiveModule& target) {
         outcome = ReadOutcome::Unreadable;
     }
     if (outcome == ReadOutcome::Unreadable) {
-        platform::Log::Error("整个存档丢失 error:" + error + ",json:" + MaskedDocumentText(text));
+        platform::Log::Error("整个存档丢失 error:" + error + ",json:" + LoggedDocument(text));
         KeepUnreadable(prefs, text);
     } else if (outcome == ReadOutcome::Partial) {
         platform::Log::Error("存档部分字段无法读取,已沿用默认值 error:" + error +
-                             ",json:" + MaskedDocumentText(text));
+                             ",json:" + LoggedDocument(text));
         KeepUnreadable(prefs, text);
     }
     return outcome;
@@ -334,7 +339,9 @@ bool QArchiveModule::BindAccountInfo(const std::string& platform, const std::str
     bind_platform_id = id;
     ReportUserProperty("bind_platform_name", platform);
     ReportUserProperty("bind_platform_id", id);
-    if (Q::logEnable) platform::Log::Info("存档绑定成功,platform " + platform + " id " + MaskSecret(id));
+    if (Q::logEnable)
+        platform::Log::Info("存档绑定成功,platform " + platform::LogExcerpt(platform) + " id " +
+                            platform::LogExcerpt(MaskSecret(id)));
     UploadArchive2Cloud(nullptr);
     return true;
 }
@@ -408,7 +415,7 @@ bool QArchiveModule::ApplyCloudArchive(const std::string& platform, const std::s
         if (outcome != ReadOutcome::Read) {
             if (error.empty()) error = "the text holds no archive";
             platform::Log::Error("云存档无法读取,保留本地存档 error:" + error +
-                                 ",json:" + MaskedDocumentText(text));
+                                 ",json:" + LoggedDocument(text));
             return false;
         }
     }
@@ -431,9 +438,9 @@ void QArchiveModule::UpdateUpload() {
         _uploadRequest = nullptr;
         const bool success = !request->IsError();
         if (!success)
-            platform::Log::Error("存档上传错误 error " + request->ErrorText());
+            platform::Log::Error("存档上传错误 error " + platform::LogExcerpt(request->ErrorText()));
         else if (Q::logEnable)
-            platform::Log::Info("存档上传成功,result " + request->Body());
+            platform::Log::Info("存档上传成功,result " + platform::LogExcerpt(request->Body()));
         if (!_archiveUploadCallBackList.empty()) {
             auto callback = std::move(_archiveUploadCallBackList.front());
             _archiveUploadCallBackList.erase(_archiveUploadCallBackList.begin());
@@ -486,17 +493,17 @@ void QArchiveModule::UpdateDownload() {
         bool success = true;
         std::string text;
         if (request->IsNetworkError()) {
-            platform::Log::Error("存档下载错误 error " + request->ErrorText());
+            platform::Log::Error("存档下载错误 error " + platform::LogExcerpt(request->ErrorText()));
             success = false;
         } else if (request->IsHttpError()) {
             // Only "not found" means the account has no archive; any other answer is a server fault, and an
             // empty text would otherwise become a fresh save over the player's progress.
-            const std::string where = LogUrl(platform, id);
+            const std::string where = platform::LogExcerpt(LogUrl(platform, id));
             if (request->StatusCode() == 404) {
                 if (Q::logEnable) platform::Log::Info("服务器没有存档:" + where);
             } else {
                 platform::Log::Error("存档下载错误 status " + std::to_string(request->StatusCode()) + " (" +
-                                     request->ErrorText() + "),URL:" + where);
+                                     platform::LogExcerpt(request->ErrorText()) + "),URL:" + where);
                 success = false;
             }
         } else {
@@ -550,7 +557,7 @@ void QArchiveModule::StartDownload() {
         AnswerDownloads(platform, id, false, std::string());
         return;
     }
-    if (Q::logEnable) platform::Log::Info("开始下载存档URL:" + LogUrl(platform, id));
+    if (Q::logEnable) platform::Log::Info("开始下载存档URL:" + platform::LogExcerpt(LogUrl(platform, id)));
 }
 
 }  // namespace qelto

@@ -427,7 +427,7 @@ void QStatisticsModule::Finish() {
     _currentRequest = nullptr;
     if (request->IsError()) {
         platform::Log::Error("发送数据失败,error " + request->ErrorText() +
-                             ",URL=" + MaskedForLog(request->Url()));
+                             ",URL=" + platform::LogExcerpt(MaskedForLog(request->Url())));
         _nextIntervalFrame = std::min(_nextIntervalFrame * 2, kMaxIntervalFrame);
     } else {
         _nextIntervalFrame = kBaseIntervalFrame;
@@ -455,7 +455,9 @@ void QStatisticsModule::Send() {
         _sentRecord.clear();
         return;
     }
-    if (Q::logEnable) platform::Log::Info("<color=#00ff00>发送统计消息>" + MaskedForLog(url) + "</color>");
+    if (Q::logEnable)
+        platform::Log::Info("<color=#00ff00>发送统计消息>" + platform::LogExcerpt(MaskedForLog(url)) +
+                            "</color>");
 }
 
 void QStatisticsModule::DoApplicationPause(bool isPause) {

@@ -144,7 +144,7 @@ std::shared_ptr<LevelEventMsg> MArchive::GetLevelMessageFromJsonUtility() const 
     auto message = std::make_shared<LevelEventMsg>();
     if (!json || !platform::ReadFields(*message, *json, &error)) {
         platform::Log::Warning("MArchive: the pending level record does not read (" + error +
-                               "), dropped: " + *_levelMsg);
+                               "), dropped: " + platform::LogExcerpt(*_levelMsg));
         return nullptr;
     }
     return message;
@@ -179,7 +179,7 @@ void MArchive::DoWhenPlayerLoginGame() {
     // until that date, and an unreadable stamp counts as an earlier day (and is rewritten).
     const auto stored = platform::DateTime::Parse(_loginTimeString);
     if (!stored) {
-        platform::Log::Warning("MArchive: the last login time \"" + _loginTimeString +
+        platform::Log::Warning("MArchive: the last login time \"" + platform::LogExcerpt(_loginTimeString) +
                                "\" does not read; it counts as an earlier day");
     } else if (stored->Date() == now.Date()) {
         return;

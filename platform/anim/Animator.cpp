@@ -178,9 +178,10 @@ bool Animator::Resolve(int hash, int& layer, int& state, const char* what, std::
     std::string who = gameObject() ? gameObject()->Path() : std::string("?");
     std::string stateText = name.empty() ? std::to_string(hash) : "\"" + std::string(name) + "\"";
     if (!controller_)
-        Log::Warning("Animator " + who + ": " + what + " " + stateText + " without a controller");
+        Log::Warning("Animator " + who + ": " + what + " " + LogExcerpt(stateText) + " without a controller");
     else
-        Log::Warning("Animator " + who + ": " + what + ": state " + stateText + " could not be found");
+        Log::Warning("Animator " + who + ": " + what + ": state " + LogExcerpt(stateText) +
+                     " could not be found");
     return false;
 }
 

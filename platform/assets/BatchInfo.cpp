@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <set>
 
 #include "platform/assets/Archive.h"
 #include "platform/assets/Manifest.h"
 #include "platform/io/Files.h"
+#include "platform/io/JsonText.h"
 #include "platform/io/Md5.h"
 
 namespace platform {
@@ -45,9 +45,9 @@ std::string BatchInfoData::Encode() const {
 }
 
 std::optional<BatchInfoData> BatchInfoData::Decode(std::string_view json, std::string* error) {
-    auto doc = nlohmann::json::parse(json, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object())
-        return Fail(error, "batch info is not a JSON object"), std::nullopt;
+    auto parsed = ParseJson<nlohmann::json>(json);
+    if (!parsed || !parsed->is_object()) return Fail(error, "batch info is not a JSON object"), std::nullopt;
+    const auto& doc = *parsed;
     auto format = doc.find("format");
     if (format == doc.end() || !format->is_string() || format->get<std::string>() != kFormat)
         return Fail(error, "batch info has no format \"AssetBatchInfo\""), std::nullopt;
@@ -157,9 +157,10 @@ ContentBuilder BatchInfoBuilder() {
         if (!FileExists(listPath)) return true;
         std::string text;
         if (!ReadFile(listPath, text)) return (error = listPath + ": cannot be read"), false;
-        auto doc = nlohmann::json::parse(text, nullptr, false);
-        if (doc.is_discarded() || !doc.is_object())
+        auto parsed = ParseJson<nlohmann::json>(text);
+        if (!parsed || !parsed->is_object())
             return (error = listPath + ": not a JSON object of bundle folders"), false;
+        const auto& doc = *parsed;
         for (const auto& [folder, batchList] : doc.items()) {
             const std::string where = listPath + ": folder " + Quote(folder);
             if (std::find(ctx.bundleFolders.begin(), ctx.bundleFolders.end(), folder) ==

@@ -116,8 +116,7 @@ bool BundleCache::ReadEntry(std::string_view url, const Hash128& hash, BundleHas
     if (path.empty() || !FileExists(path)) return false;
     if (!ReadFile(path, bytes)) return false;
     if (check == BundleHashCheck::Digest && Md5(bytes) != hash) {
-        Log::Warning("Cached bundle " + std::string(url) +
-                     " no longer matches its hash; it is fetched again");
+        Log::Warning("Cached bundle " + LogExcerpt(url) + " no longer matches its hash; it is fetched again");
         DeleteFile(path);
         return false;
     }
@@ -128,7 +127,7 @@ void BundleCache::Store(std::string_view url, const Hash128& hash, std::string_v
     std::string path = EntryPath(url, hash);
     if (path.empty()) return;
     if (!CreateDirectories(folder_) || !WriteFileAtomic(path, bytes))
-        Log::Warning("Bundle " + std::string(url) + " could not be stored in the bundle cache");
+        Log::Warning("Bundle " + LogExcerpt(url) + " could not be stored in the bundle cache");
 }
 
 std::shared_ptr<BundleDownload> BundleCache::Download(std::string_view url, const Hash128& hash,
@@ -136,7 +135,7 @@ std::shared_ptr<BundleDownload> BundleCache::Download(std::string_view url, cons
     std::shared_ptr<BundleDownload> download(new BundleDownload(*this, std::string(url), hash, check));
     if (!IsAcceptableUrl(url)) {
         download->started_ = true;
-        download->FailNetwork("Refused unsafe bundle URL " + std::string(url));
+        download->FailNetwork("Refused unsafe bundle URL " + LogExcerpt(url));
     }
     return download;
 }
@@ -167,26 +166,27 @@ void BundleDownload::Start() {
             done_ = true;
             return;
         }
-        Log::Warning("Cached bundle " + url_ + " does not open (" + why + "); it is fetched again");
+        Log::Warning("Cached bundle " + LogExcerpt(url_) + " does not open (" + why +
+                     "); it is fetched again");
         DeleteFile(cache->EntryPath(url_, hash_));
     }
     if (BundleCache::IsHttpUrl(url_)) {
         HttpClient* http = cache->httpClient();
         if (!http) {
-            FailNetwork("No HTTP client to fetch " + url_);
+            FailNetwork("No HTTP client to fetch " + LogExcerpt(url_));
             return;
         }
         request_ = http->Get(url_, 0);
-        if (!request_) FailNetwork("The request for " + url_ + " could not be made");
+        if (!request_) FailNetwork("The request for " + LogExcerpt(url_) + " could not be made");
         return;
     }
     std::string path(FilePathOf(url_));
     if (!FileExists(path)) {
-        FailNetwork("Cannot read bundle file " + path + ": no such file");
+        FailNetwork("Cannot read bundle file " + LogExcerpt(path) + ": no such file");
         return;
     }
     if (!ReadFile(path, bytes)) {
-        FailNetwork("Cannot read bundle file " + path);
+        FailNetwork("Cannot read bundle file " + LogExcerpt(path));
         return;
     }
     Finish(std::move(bytes));
@@ -214,8 +214,8 @@ void BundleDownload::Finish(std::string bytes) {
     if (check_ == BundleHashCheck::Digest) {
         Hash128 actual = Md5(bytes);
         if (actual != hash_) {
-            FailContent("Bundle " + url_ + " does not match its hash: expected " + HexString(hash_, false) +
-                        ", got " + HexString(actual, false));
+            FailContent("Bundle " + LogExcerpt(url_) + " does not match its hash: expected " +
+                        HexString(hash_, false) + ", got " + HexString(actual, false));
             return;
         }
     }
@@ -223,7 +223,7 @@ void BundleDownload::Finish(std::string bytes) {
     auto archive = Archive::Open(std::string(bytes), &why);
     if (!archive) {
         archiveError_ = why;
-        Log::Error("Bundle " + url_ + " is no readable archive: " + why);
+        Log::Error("Bundle " + LogExcerpt(url_) + " is no readable archive: " + why);
         return;
     }
     if (auto cache = cache_.lock()) cache->Store(url_, hash_, bytes);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <system_error>
 
@@ -12,6 +11,7 @@
 #include "platform/assets/UiContentBuild.h"
 #include "platform/core/Log.h"
 #include "platform/io/Files.h"
+#include "platform/io/JsonText.h"
 #include "platform/io/Md5.h"
 
 namespace platform {
@@ -47,16 +47,10 @@ bool IsBundleFolderName(std::string_view name) {
 
 // A JSON parse error without the library's prefix, e.g. "parse error at line 3, column 1: ...".
 std::string JsonProblem(const std::string& text) {
-    try {
-        if (nlohmann::json::accept(text)) return {};
-        auto doc = nlohmann::json::parse(text);  // throws with the position of the fault
-        (void)doc;
-        return {};
-    } catch (const nlohmann::json::exception& e) {
-        std::string what = e.what();
-        std::size_t close = what.find("] ");
-        return "invalid JSON: " + (close == std::string::npos ? what : what.substr(close + 2));
-    }
+    std::string what;
+    if (ParseJson<nlohmann::json>(text, &what)) return {};
+    std::size_t close = what.find("] ");
+    return "invalid JSON: " + (close == std::string::npos ? what : what.substr(close + 2));
 }
 
 struct StampBundle {
@@ -76,12 +70,13 @@ Stamp LoadStamp(const std::string& path) {
     if (!FileExists(path)) return stamp;
     std::string text;
     if (!ReadFile(path, text)) return stamp;
-    auto doc = nlohmann::json::parse(text, nullptr, false);
+    auto parsed = ParseJson<nlohmann::json>(text);
     auto warn = [&] {
         Log::Warning("qcontent: ignoring unreadable stamp " + path + "; everything is rebuilt");
         return Stamp{};
     };
-    if (!doc.is_object() || doc.value("format", 0) != kStampFormat) return warn();
+    if (!parsed || !parsed->is_object() || parsed->value("format", 0) != kStampFormat) return warn();
+    const auto& doc = *parsed;
     try {
         for (const auto& [key, b] : doc.at("bundles").items()) {
             StampBundle sb;
@@ -559,8 +554,9 @@ bool IsBuildableBundleName(std::string_view name) {
 bool DeclaredDependencies(const std::string& json, std::vector<std::string>& bundleNames,
                           std::string& error) {
     bundleNames.clear();
-    auto doc = nlohmann::json::parse(json, nullptr, false);
-    if (doc.is_discarded()) return (error = JsonProblem(json)), false;
+    auto parsed = ParseJson<nlohmann::json>(json);
+    if (!parsed) return (error = JsonProblem(json)), false;
+    const auto& doc = *parsed;
     if (!doc.is_object()) return true;
     auto deps = doc.find("dependencies");
     if (deps == doc.end()) return true;

@@ -1,11 +1,11 @@
 #include "platform/assets/Manifest.h"
 
-#include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
 
 #include "platform/assets/Archive.h"
 #include "platform/io/Files.h"
+#include "platform/io/JsonText.h"
 
 namespace platform {
 
@@ -108,8 +108,10 @@ std::optional<BundleManifest> BundleManifest::Decode(std::string_view json, std:
         Fail(error, "bad manifest: " + std::move(text));
         return std::nullopt;
     };
-    nlohmann::json doc = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
-    if (doc.is_discarded()) return fail("not valid JSON");
+    std::string parseError;
+    auto parsed = ParseJson<nlohmann::json>(json, &parseError);
+    if (!parsed) return fail("not valid JSON (" + parseError + ")");
+    const auto& doc = *parsed;
     if (!doc.is_object()) return fail("not a JSON object");
     auto format = doc.find("format");
     if (format == doc.end() || !format->is_string() || format->get<std::string>() != kManifestAssetName) {

@@ -13,9 +13,6 @@ struct Build {
     std::vector<std::shared_ptr<Component>> created;
 };
 
-// Deeper trees are refused rather than risking the stack.
-constexpr int kMaxDepth = 256;
-
 std::string NameOf(const Json& node, const char* fallback) {
     if (node.is_object())
         if (auto it = node.find("name"); it != node.end() && it->is_string()) return it->get<std::string>();
@@ -28,7 +25,8 @@ bool Fail(std::string* error, const std::string& text) {
 }
 
 bool CheckNode(const Json& node, const std::string& where, std::string* error, int depth = 0) {
-    if (depth > kMaxDepth) return Fail(error, where + ": the tree is nested too deeply");
+    // A tree built in code is held to the bound that text is held to when read.
+    if (depth > kMaxJsonDepth) return Fail(error, LogExcerpt(where) + ": the tree is nested too deeply");
     if (!node.is_object()) return Fail(error, where + ": a node must be an object");
     if (auto it = node.find("name"); it != node.end() && !it->is_string())
         return Fail(error, where + ": \"name\" must be a string");
@@ -56,7 +54,7 @@ bool CheckNode(const Json& node, const std::string& where, std::string* error, i
 // Event lists are the component members whose entries carry a "call". Bad entries are reported against the
 // template and taken out, so no instance meets them again.
 void CheckEventLists(Json& node, const std::string& templatePath, const std::string& where, int depth = 0) {
-    if (depth > kMaxDepth || !node.is_object()) return;
+    if (depth > kMaxJsonDepth || !node.is_object()) return;
     if (auto it = node.find("components"); it != node.end() && it->is_array()) {
         for (auto& c : *it) {
             for (auto m = c.begin(); m != c.end(); ++m) {
@@ -70,9 +68,9 @@ void CheckEventLists(Json& node, const std::string& templatePath, const std::str
                         ++i;
                         continue;
                     }
-                    Log::Error("Template " + templatePath + ": " + where + ": " +
-                               c.value("type", std::string("?")) + "." + m.key() + ": " + why +
-                               "; the entry is left out");
+                    Log::Error("Template " + LogExcerpt(templatePath) + ": " + LogExcerpt(where) + ": " +
+                               LogExcerpt(c.value("type", std::string("?")) + "." + m.key()) + ": " +
+                               LogExcerpt(why) + "; the entry is left out");
                     list.erase(i);
                 }
             }
@@ -103,7 +101,8 @@ void ApplyTransform(GameObject& go, const Json& node, const std::string& where) 
     } catch (const std::exception& e) {
         problem = e.what();
     }
-    if (!problem.empty()) Log::Error("Template " + where + ": bad transform: " + problem);
+    if (!problem.empty())
+        Log::Error("Template " + LogExcerpt(where) + ": bad transform: " + LogExcerpt(problem));
 }
 
 // The node was checked (CheckNode); a component that fails to build is logged and skipped.
@@ -118,7 +117,8 @@ std::shared_ptr<GameObject> BuildNode(const Json& node, GameObject* parent, Scen
             std::string typeName = cj["type"].get<std::string>();
             const TypeInfo* type = TypeInfo::Find(typeName);
             if (!type || !type->GetFactory() || !type->Is(Component::StaticType())) {
-                Log::Error("Template " + where + ": unknown component type " + typeName);
+                Log::Error("Template " + LogExcerpt(where) + ": unknown component type " +
+                           LogExcerpt(typeName));
                 continue;
             }
             std::shared_ptr<Component> c;
@@ -128,10 +128,13 @@ std::shared_ptr<GameObject> BuildNode(const Json& node, GameObject* parent, Scen
                 go->AttachComponent(c, false);
                 if (cj.contains("enabled")) c->SetEnabled(cj.value("enabled", true));
                 std::string err;
-                if (!ReadFields(*c, cj, &err)) Log::Error("Template " + where + ": " + typeName + ": " + err);
+                if (!ReadFields(*c, cj, &err))
+                    Log::Error("Template " + LogExcerpt(where) + ": " + LogExcerpt(typeName) + ": " +
+                               LogExcerpt(err));
                 b.created.push_back(c);
             } catch (const std::exception& e) {
-                Log::Error("Template " + where + ": " + typeName + " not created: " + e.what());
+                Log::Error("Template " + LogExcerpt(where) + ": " + LogExcerpt(typeName) +
+                           " not created: " + LogExcerpt(e.what()));
                 if (c) Component::DestroyImmediate(c);
             }
         }
@@ -150,13 +153,14 @@ std::shared_ptr<GameObject> InstantiateNode(const Json& node, GameObject* parent
     try {
         root = BuildNode(node, parent, scene, b, name);
     } catch (const std::exception& e) {
-        Log::Error("Template " + name + ": " + e.what());
+        Log::Error("Template " + LogExcerpt(name) + ": " + LogExcerpt(e.what()));
     }
     ReferenceSink::Current() = previous;
     if (!root) return nullptr;
     for (auto& p : b.refs.pending)
         if (!p.field.resolve(p.field.ptr, root.get(), p.path))
-            Log::Warning("Template " + name + ": reference \"" + p.path + "\" not found");
+            Log::Warning("Template " + LogExcerpt(name) + ": reference \"" + LogExcerpt(p.path) +
+                         "\" not found");
     for (auto& c : b.created) c->FinishCreation();
     return root;
 }

@@ -80,6 +80,12 @@ public:
     static void ClearSinks();
 };
 
+// Outside input (file values, URLs, documents, server answers) enters a log line through this: whole up to
+// `limit` bytes, else its head, cut at a character boundary, then "…(N bytes)" with the full length. A huge
+// value must not turn into a huge log.
+inline constexpr std::size_t kLogExcerptBytes = 256;
+std::string LogExcerpt(std::string_view text, std::size_t limit = kLogExcerptBytes);
+
 // The standard output, apart from the log (reports of a run, not log entries).
 void Out(std::string_view text);
 

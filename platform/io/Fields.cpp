@@ -28,19 +28,6 @@ std::shared_ptr<Object> ResolvePath(GameObject* root, const std::string& path, b
 }
 }  // namespace detail
 
-std::optional<Json> ParseJson(std::string_view text, std::string* error) {
-    try {
-        return Json::parse(text.begin(), text.end());
-    } catch (const std::exception& e) {
-        if (error) *error = e.what();
-        return std::nullopt;
-    }
-}
-
-std::string DumpJson(const Json& j, int indent) {
-    return j.dump(indent, ' ', false, Json::error_handler_t::replace);
-}
-
 namespace {
 template <size_t N>
 void WriteArray(Json& j, const float (&v)[N]) {

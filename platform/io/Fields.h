@@ -23,10 +23,9 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
+#include "platform/io/JsonText.h"
 
 namespace platform {
-
-using Json = nlohmann::ordered_json;
 
 class GameObject;
 class Component;
@@ -223,11 +222,6 @@ bool ReadFields(T& target, const Json& j, std::string* error = nullptr) {
     if (!r.problems.empty() && error) *error = r.problems;
     return r.problems.empty();
 }
-
-// Parses JSON text; nullopt with the parser's message on malformed text.
-std::optional<Json> ParseJson(std::string_view text, std::string* error = nullptr);
-// Compact JSON text (UTF-8 kept as is).
-std::string DumpJson(const Json& j, int indent = -1);
 
 // JSON of the math types: arrays of numbers.
 void to_json(Json& j, const Vector2& v);

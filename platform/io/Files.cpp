@@ -48,7 +48,7 @@ bool ReadFile(const std::string& path, std::string& out, std::string* error) {
         if (error)
             *error = ErrnoText();
         else
-            Log::Error(std::string(what) + path + ": " + ErrnoText());
+            Log::Error(std::string(what) + LogExcerpt(path) + ": " + ErrnoText());
         return false;
     };
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -84,13 +84,13 @@ std::optional<std::string> ReadFile(const std::string& path) {
 bool WriteFile(const std::string& path, std::string_view bytes) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        Log::Error("cannot create file " + path + ": " + ErrnoText());
+        Log::Error("cannot create file " + LogExcerpt(path) + ": " + ErrnoText());
         return false;
     }
     bool ok = WriteAll(fd, bytes);
-    if (!ok) Log::Error("cannot write file " + path + ": " + ErrnoText());
+    if (!ok) Log::Error("cannot write file " + LogExcerpt(path) + ": " + ErrnoText());
     if (::close(fd) != 0 && ok) {
-        Log::Error("cannot write file " + path + ": " + ErrnoText());
+        Log::Error("cannot write file " + LogExcerpt(path) + ": " + ErrnoText());
         ok = false;
     }
     return ok;
@@ -102,17 +102,17 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
     std::string temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
-        Log::Error("cannot create file " + temp + ": " + ErrnoText());
+        Log::Error("cannot create file " + LogExcerpt(temp) + ": " + ErrnoText());
         return false;
     }
     bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    if (!ok) Log::Error("cannot write file " + temp + ": " + ErrnoText());
+    if (!ok) Log::Error("cannot write file " + LogExcerpt(temp) + ": " + ErrnoText());
     if (::close(fd) != 0 && ok) {
-        Log::Error("cannot write file " + temp + ": " + ErrnoText());
+        Log::Error("cannot write file " + LogExcerpt(temp) + ": " + ErrnoText());
         ok = false;
     }
     if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        Log::Error("cannot replace file " + path + ": " + ErrnoText());
+        Log::Error("cannot replace file " + LogExcerpt(path) + ": " + ErrnoText());
         ok = false;
     }
     if (!ok) {
@@ -146,7 +146,8 @@ bool CreateDirectories(const std::string& path) {
     std::error_code ec;
     fs::create_directories(path, ec);
     if (DirectoryExists(path)) return true;
-    Log::Error("cannot create folder " + path + ": " + (ec ? ec.message() : std::string("not a folder")));
+    Log::Error("cannot create folder " + LogExcerpt(path) + ": " +
+               (ec ? ec.message() : std::string("not a folder")));
     return false;
 }
 
@@ -155,14 +156,14 @@ std::vector<DirectoryEntry> ListDirectory(const std::string& path) {
     std::error_code ec;
     fs::directory_iterator it(path, ec);
     if (ec) {
-        Log::Error("cannot list folder " + path + ": " + ec.message());
+        Log::Error("cannot list folder " + LogExcerpt(path) + ": " + ec.message());
         return entries;
     }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code typeError;
         entries.push_back({it->path().filename().string(), it->is_directory(typeError)});
     }
-    if (ec) Log::Error("cannot list folder " + path + ": " + ec.message());
+    if (ec) Log::Error("cannot list folder " + LogExcerpt(path) + ": " + ec.message());
     std::sort(entries.begin(), entries.end(),
               [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
     return entries;
@@ -170,7 +171,7 @@ std::vector<DirectoryEntry> ListDirectory(const std::string& path) {
 
 bool DeleteFile(const std::string& path) {
     if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
-    Log::Error("cannot delete file " + path + ": " + ErrnoText());
+    Log::Error("cannot delete file " + LogExcerpt(path) + ": " + ErrnoText());
     return false;
 }
 
@@ -178,7 +179,7 @@ bool DeleteDirectory(const std::string& path) {
     std::error_code ec;
     fs::remove_all(path, ec);
     if (!ec) return true;
-    Log::Error("cannot delete folder " + path + ": " + ec.message());
+    Log::Error("cannot delete folder " + LogExcerpt(path) + ": " + ec.message());
     return false;
 }
 

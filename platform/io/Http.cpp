@@ -26,13 +26,13 @@ void HttpRequest::FinishOk() {
 void HttpRequest::FinishHttpError(std::string statusLine) {
     done_ = true;
     httpError_ = true;
-    errorText_ = std::move(statusLine);
+    errorText_ = LogExcerpt(statusLine);  // the server's words, bounded: error texts end up in the log
 }
 
 void HttpRequest::FinishNetworkError(std::string errorText) {
     done_ = true;
     networkError_ = true;
-    errorText_ = std::move(errorText);
+    errorText_ = LogExcerpt(errorText);
 }
 
 HttpForm& HttpForm::AddText(std::string name, std::string value) {
@@ -117,7 +117,7 @@ bool CurlHttpClient::AddConnectTo(std::string_view rule) {
     bool wellFormed = std::count(rule.begin(), rule.end(), ':') >= 3 &&
                       std::none_of(rule.begin(), rule.end(), [](char c) { return c == ' ' || c == '\t'; });
     if (!wellFormed) {
-        Log::Error("HTTP: connect-to rule \"" + std::string(rule) + "\" is not HOST:PORT:ADDR:PORT; ignored");
+        Log::Error("HTTP: connect-to rule \"" + LogExcerpt(rule) + "\" is not HOST:PORT:ADDR:PORT; ignored");
         return false;
     }
     curl_slist* list = curl_slist_append(static_cast<curl_slist*>(connectTo_), std::string(rule).c_str());
@@ -169,7 +169,7 @@ std::shared_ptr<HttpRequest> CurlHttpClient::Start(std::string_view url, int tim
     t.easy = multi_ ? curl_easy_init() : nullptr;
     if (!t.easy) {
         request->FinishNetworkError("cannot create a transfer");
-        Log::Error("HTTP: cannot create a transfer for " + request->Url());
+        Log::Error("HTTP: cannot create a transfer for " + LogExcerpt(request->Url()));
         return request;
     }
     CURL* e = t.easy;
@@ -217,7 +217,7 @@ std::shared_ptr<HttpRequest> CurlHttpClient::Start(std::string_view url, int tim
     CURLMcode added = curl_multi_add_handle(static_cast<CURLM*>(multi_), e);
     if (added != CURLM_OK) {
         request->FinishNetworkError(curl_multi_strerror(added));
-        Log::Error("HTTP: cannot start " + request->Url() + ": " + curl_multi_strerror(added));
+        Log::Error("HTTP: cannot start " + LogExcerpt(request->Url()) + ": " + curl_multi_strerror(added));
         curl_mime_free(t.mime);
         curl_slist_free_all(t.headers);
         curl_easy_cleanup(e);

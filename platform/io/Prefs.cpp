@@ -215,14 +215,16 @@ bool SqlitePreferencesStore::OpenDatabase(ValueMap& rows, std::string& error) {
             } else if (type == kInt) {
                 sqlite3_int64 v = sqlite3_column_int64(s, 2);
                 if (v < INT_MIN || v > INT_MAX) {
-                    Log::Warning("preferences value of key " + key + " is out of range and is ignored");
+                    Log::Warning("preferences value of key " + LogExcerpt(key) +
+                                 " is out of range and is ignored");
                     continue;
                 }
                 rows[key] = static_cast<int>(v);
             } else if (type == kFloat) {
                 rows[key] = static_cast<float>(sqlite3_column_double(s, 2));
             } else {
-                Log::Warning("preferences value of key " + key + " has an unknown type and is ignored");
+                Log::Warning("preferences value of key " + LogExcerpt(key) +
+                             " has an unknown type and is ignored");
             }
         }
         if (code != SQLITE_DONE) return fail(code);

@@ -1,10 +1,10 @@
 #include "platform/io/Settings.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
 #include "platform/io/Files.h"
+#include "platform/io/JsonText.h"
 
 namespace platform {
 namespace {
@@ -29,7 +29,8 @@ void Flatten(const nlohmann::json& node, const std::string& prefix,
         } else if (v.is_string()) {
             out[key] = v.get<std::string>();
         } else if (v.is_null()) {
-            Log::Warning(std::string(source) + ": the setting " + key + " is null and is ignored");
+            Log::Warning(std::string(source) + ": the setting " + LogExcerpt(key) +
+                         " is null and is ignored");
         } else {
             out[key] = v.dump();  // numbers, booleans and arrays as their JSON text
         }
@@ -58,11 +59,13 @@ bool DeploymentSettings::LoadFile(const std::string& path) {
 
 bool DeploymentSettings::LoadText(std::string_view json, std::string_view sourceName) {
     file_.clear();
-    nlohmann::json root = nlohmann::json::parse(json, nullptr, false);
-    if (root.is_discarded()) {
-        Log::Error(std::string(sourceName) + " is not valid JSON; defaults are used");
+    std::string why;
+    auto parsed = ParseJson<nlohmann::json>(json, &why);
+    if (!parsed) {
+        Log::Error(std::string(sourceName) + " is not valid JSON (" + why + "); defaults are used");
         return false;
     }
+    const auto& root = *parsed;
     if (!root.is_object()) {
         Log::Error(std::string(sourceName) + " is not a JSON object; defaults are used");
         return false;
@@ -70,7 +73,7 @@ bool DeploymentSettings::LoadText(std::string_view json, std::string_view source
     std::map<std::string, std::string, std::less<>> values;
     Flatten(root, "", values, sourceName);
     for (const auto& [key, value] : values) {
-        if (!IsKnownKey(key)) Log::Warning(std::string(sourceName) + ": unknown setting " + key);
+        if (!IsKnownKey(key)) Log::Warning(std::string(sourceName) + ": unknown setting " + LogExcerpt(key));
     }
     file_ = std::move(values);
     return true;
@@ -78,10 +81,10 @@ bool DeploymentSettings::LoadText(std::string_view json, std::string_view source
 
 bool DeploymentSettings::Override(std::string_view key, std::string_view value) {
     if (!IsWellFormedKey(key)) {
-        Log::Error("deployment setting override refused: malformed key \"" + std::string(key) + "\"");
+        Log::Error("deployment setting override refused: malformed key \"" + LogExcerpt(key) + "\"");
         return false;
     }
-    if (!IsKnownKey(key)) Log::Warning("deployment setting override of unknown key " + std::string(key));
+    if (!IsKnownKey(key)) Log::Warning("deployment setting override of unknown key " + LogExcerpt(key));
     overrides_.insert_or_assign(std::string(key), std::string(value));
     return true;
 }
@@ -89,7 +92,7 @@ bool DeploymentSettings::Override(std::string_view key, std::string_view value) 
 bool DeploymentSettings::OverrideAssignment(std::string_view assignment) {
     size_t eq = assignment.find('=');
     if (eq == std::string_view::npos) {
-        Log::Error("deployment setting override refused: \"" + std::string(assignment) +
+        Log::Error("deployment setting override refused: \"" + LogExcerpt(assignment) +
                    "\" is not KEY=VALUE");
         return false;
     }

@@ -236,7 +236,7 @@ void PersistentCall::Invoke(const std::vector<Json>& eventArgs) const {
     auto t = target.lock();
     if (!t || t->IsDestroyed()) return;
     if (!operation) {
-        Log::Error("Event call \"" + call + "\" is not a known operation");
+        Log::Error("Event call \"" + LogExcerpt(call) + "\" is not a known operation");
         return;
     }
     const std::vector<Json>& given = hasArgs ? args : eventArgs;
@@ -250,7 +250,8 @@ void PersistentCall::Invoke(const std::vector<Json>& eventArgs) const {
     CallArgs callArgs{given.data(), operation->arity, Alive(r) ? r.get() : nullptr};
     std::string error;
     if (!operation->run(*t, callArgs, error))
-        Log::Error("Event call \"" + call + "\" on " + t->Path() + ": " + error);
+        Log::Error("Event call \"" + LogExcerpt(call) + "\" on " + LogExcerpt(t->Path()) + ": " +
+                   LogExcerpt(error));
 }
 
 namespace detail {
@@ -265,7 +266,7 @@ void ReadPersistentCalls(const Json& j, std::vector<std::shared_ptr<PersistentCa
         std::string why;
         if (!PersistentOperations::CheckEntry(entry, why)) {
             if (!entry.is_object() || !entry.contains("call")) throw std::runtime_error(why);
-            Log::Error("Event list: " + why + "; the entry is left out");
+            Log::Error("Event list: " + LogExcerpt(why) + "; the entry is left out");
             continue;
         }
         auto c = std::make_shared<PersistentCall>();

@@ -119,27 +119,33 @@ TEST_F(QConfigTest, UpdateModeAndCdnComeOnlyFromTheLocalFile) {
     EXPECT_TRUE(log().Contains(LogLevel::Warning, "无效的资源更新模式配置 sometimes"));
 }
 
-TEST_F(QConfigTest, CanHotFixsFollowsTheModeAndTheReachability) {
+TEST_F(QConfigTest, CanHotFixsFollowsTheContentServerTheModeAndTheReachability) {
     using R = platform::NetworkReachability;
     struct Case {
+        const char* cdn;
         EUpdateMode mode;
         R reach;
         bool expected;
     } cases[] = {
-        {EUpdateMode::Request, R::NotReachable, true},
-        {EUpdateMode::Auto, R::NotReachable, false},
-        {EUpdateMode::Auto, R::ViaCarrierDataNetwork, true},
-        {EUpdateMode::Auto, R::ViaLocalAreaNetwork, true},
-        {EUpdateMode::Wifi, R::ViaCarrierDataNetwork, false},
-        {EUpdateMode::Wifi, R::ViaLocalAreaNetwork, true},
-        {EUpdateMode::Off, R::ViaLocalAreaNetwork, false},
+        {"http://cdn.example", EUpdateMode::Request, R::NotReachable, true},
+        {"http://cdn.example", EUpdateMode::Auto, R::NotReachable, false},
+        {"http://cdn.example", EUpdateMode::Auto, R::ViaCarrierDataNetwork, true},
+        {"https://cdn.example", EUpdateMode::Auto, R::ViaLocalAreaNetwork, true},
+        {"http://cdn.example", EUpdateMode::Wifi, R::ViaCarrierDataNetwork, false},
+        {"http://cdn.example", EUpdateMode::Wifi, R::ViaLocalAreaNetwork, true},
+        {"http://cdn.example", EUpdateMode::Off, R::ViaLocalAreaNetwork, false},
+        // No content server: nothing to ask, whatever the mode.
+        {"", EUpdateMode::Request, R::ViaLocalAreaNetwork, false},
+        {"cdn.example/game", EUpdateMode::Request, R::ViaLocalAreaNetwork, false},
+        {"/srv/content", EUpdateMode::Wifi, R::ViaLocalAreaNetwork, false},
     };
     QConfig config;
     for (auto& c : cases) {
         facts().reachability = c.reach;
+        config.cdn_url = c.cdn;
         config.assets_update_mode = c.mode;
         EXPECT_EQ(config.canHotFixs(), c.expected)
-            << EUpdateModeName(c.mode) << " " << static_cast<int>(c.reach);
+            << c.cdn << " " << EUpdateModeName(c.mode) << " " << static_cast<int>(c.reach);
     }
 }
 
@@ -216,13 +222,33 @@ TEST_F(QConfigTest, ServerRootHasOneSlashBeforeAndroidWhateverTheCdnEndsWith) {
         EXPECT_EQ(config.server_asset_root_path(), "http://cdn.example:8080/game/android/") << cdn;
         EXPECT_EQ(config.server_config_file_path(), "http://cdn.example:8080/game/android/config.ini") << cdn;
     }
-    QConfig empty;
-    EXPECT_EQ(empty.server_asset_root_path(), "/android/");
     QConfig changed;
-    EXPECT_EQ(changed.server_asset_root_path(), "/android/");
+    EXPECT_EQ(changed.server_asset_root_path(), "");
     changed.AttachConfigs("CDN=http://later", false);
     EXPECT_EQ(changed.server_asset_root_path(), "http://later/android/") << "a CDN change rebuilds the root";
     EXPECT_EQ(changed.server_config_file_path(), "http://later/android/config.ini");
+}
+
+TEST_F(QConfigTest, AnEmptyCdnOrOneWithoutASchemeMeansNoContentServerAndNoPath) {
+    struct Case {
+        const char* line;
+        bool warned;
+    } cases[] = {{"CDN=", false},
+                 {"UPDATE_MODE=auto", false},
+                 {"CDN=cdn.example/game", true},
+                 {"CDN=/srv/content", true},
+                 {"CDN=file:///srv/content", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        log().Clear();
+        QConfig config;
+        config.AttachConfigs(c.line, false);
+        EXPECT_FALSE(config.hasContentServer());
+        EXPECT_EQ(config.server_asset_root_path(), "") << "no root that a reader could take for a path";
+        EXPECT_EQ(config.server_config_file_path(), "");
+        EXPECT_FALSE(log().Contains("CDN资源目录"));
+        EXPECT_EQ(log().Contains(LogLevel::Warning, "there is no content server"), c.warned);
+    }
 }
 
 TEST_F(QConfigTest, PathsAreBuiltFromTheInstallPackageAndLogged) {

@@ -228,6 +228,8 @@ class ServerConfigTest : public QEntryTest {
 protected:
     void SetUp() override {
         QEntryTest::SetUp();
+        // Only here: the data folder is made by the base SetUp, and a relative path would be shared.
+        serverDir_ = dataDir() / "server";
         std::filesystem::create_directories(serverDir_ / "android");
         std::ofstream(serverDir_ / "android" / "config.ini")
             << "UPDATE_MODE=off\nCDN=http://elsewhere.invalid\nWWW_SYNC_NUM=55\nSHOW_GUI=true";
@@ -242,7 +244,7 @@ protected:
         StartEntry();
         return FramesUntil([] { return Live() && Live()->initialized(); });
     }
-    std::filesystem::path serverDir_ = dataDir() / "server";
+    std::filesystem::path serverDir_;
     std::unique_ptr<testsupport::LoopbackServer> server_;
 };
 

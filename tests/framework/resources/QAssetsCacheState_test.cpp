@@ -313,6 +313,58 @@ TEST_F(AssetsCacheTest, AServerThatIsDownLeavesTheLaunchOnTheInstallPackage) {
     EXPECT_EQ(qelto::QLoadModule::FindBundle(kSheet)->fullUrlPath().rfind(package_.string(), 0), 0u);
 }
 
+TEST_F(AssetsCacheTest, WithoutAContentServerOnlyTheInstallPackageIsCachedAndNothingIsAsked) {
+    struct Case {
+        std::string config;
+        bool warned;
+    } cases[] = {
+        {"WWW_SYNC_NUM=20", false},  // no CDN and no mode: wifi, on a local network
+        {"CDN=\nUPDATE_MODE=request", false},
+        // A CDN without a scheme is no path: here it would find a whole copy of the content.
+        {"CDN=" + package_.string() + "\nUPDATE_MODE=auto", true},
+        {"CDN=cdn.example.invalid/game\nUPDATE_MODE=request", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        prefs().DeleteAll();
+        prefs().Save();
+        WriteConfig(c.config);
+        log().Clear();
+        platform::Log::SetFilter(platform::LogLevel::Info);  // the launch before turned information off
+        NewProcessLaunch();
+        ASSERT_TRUE(RunUntilLaunched());
+        EXPECT_EQ(log().Count("there is no content server, its configuration and caching passes are skipped"),
+                  1);
+        EXPECT_EQ(log().Contains(platform::LogLevel::Warning, "is no http:// or https:// address"), c.warned);
+        EXPECT_FALSE(log().Contains("服务器配置文件")) << "no server configuration asked for";
+        EXPECT_FALSE(log().Contains("CDN服务器没有更新到一套完整的资源"));
+        EXPECT_EQ(Pref(kPre), 1) << "one caching pass, the install package's";
+        EXPECT_EQ(Pref(kFromServer), 0);
+        EXPECT_TRUE(LoadModule()->IsAssetLoaded(kSheet));
+        EXPECT_EQ(
+            qelto::QLoadModule::FindBundle(kSheet)->fullUrlPath().rfind(package_.string() + "/android/", 0),
+            0u);
+    }
+}
+
+TEST_F(AssetsCacheTest, AHugeCdnValueIsCutInEveryLogLine) {
+    // Nothing listens on port 1: every attempt fails at once, and each failure names the URL.
+    const std::string cdn = "http://127.0.0.1:1/" + std::string(10 * 1024 * 1024, 'a');
+    WriteConfig("CDN=" + cdn + "\nUPDATE_MODE=auto\nSHOW_LOG=true");
+    StartLaunch();
+    ASSERT_TRUE(RunUntilLaunched());
+    std::size_t total = 0;
+    for (const auto& e : log().Entries()) {
+        EXPECT_LT(e.text.size(), 2048u) << e.text.substr(0, 200);
+        total += e.text.size();
+    }
+    EXPECT_LT(total, 256u * 1024) << "the whole start-up log";
+    EXPECT_TRUE(log().Contains("CDN资源目录:http://127.0.0.1:1/aaaa"));
+    EXPECT_TRUE(
+        log().Contains("…(" + std::to_string(cdn.size() + std::string("/android/").size()) + " bytes)"))
+        << "the server root, cut, with its full length";
+}
+
 TEST_F(AssetsCacheTest, AnInstallPackageMissingABundleFailsThatFileAfterOneAttempt) {
     const std::string victim = "assets/qbundles/qpanels/p03.prefab";
     std::filesystem::remove(package_ / "android/uiproject" / victim);

@@ -73,6 +73,11 @@ struct Download {
     std::string text;
 };
 
+// 100,000 levels of arrays in a known field, 200 KB: any recursive walk of it would run the stack out.
+std::string DeepDocument() {
+    return "{\"_userPropertiesKeyList\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+}
+
 class ArchiveTest : public coretest::CoreFixture {
 protected:
     void SetUp() override {
@@ -639,8 +644,10 @@ TEST_F(ArchiveTest, OnlyATextThatReadsAsTheArchiveClassReplacesTheLocalSave) {
     auto archive = QArchiveModule::ReadFromPrefs<GameArchive>();
     Store(R"({"_coins":55})");
 
-    for (const char* bad : {"<html>busy</html>", "[]", R"({"_coins":"many"})", "null"}) {
-        SCOPED_TRACE(bad);
+    const std::string deep = DeepDocument();
+    for (const std::string& bad : {std::string("<html>busy</html>"), std::string("[]"),
+                                   std::string(R"({"_coins":"many"})"), std::string("null"), deep}) {
+        SCOPED_TRACE(bad.substr(0, 40));
         log().Clear();
         EXPECT_FALSE(archive->ApplyCloudArchive("Facebook", "1000", bad));
         EXPECT_TRUE(log().Contains(LogLevel::Error, "云存档无法读取,保留本地存档")) << Lines();
@@ -748,6 +755,28 @@ TEST_F(EntryArchiveTest, AnUnreadableStartUpDocumentIsKeptAsideAndThePauseOverwr
     EXPECT_EQ(Stored(), platform::DumpJson(platform::WriteFields(*archive)));
     EXPECT_EQ(prefs().GetString(QArchiveModule::UnreadableArchiveKey()), "{\"_request_asset_batch_index\":");
     EXPECT_FALSE(prefs().HasPendingChanges());
+}
+
+TEST_F(EntryArchiveTest, ADeeplyNestedStartUpDocumentIsKeptAsideAndTheGameStartsFresh) {
+    WriteConfig("UPDATE_MODE=off");
+    const std::string deep = DeepDocument();
+    Store(deep);
+    auto* entry = StartEntry();
+    ASSERT_TRUE(entry->initialized());
+    auto archive = Q::ArchiveModule();
+    ASSERT_NE(archive, nullptr);
+    EXPECT_TRUE(archive->userPropertiesKeyList().empty()) << "a fresh document";
+    EXPECT_TRUE(
+        log().Contains(LogLevel::Error, "整个存档丢失 error:JSON nested deeper than 256 levels,json:"))
+        << Lines().substr(0, 2000);
+    EXPECT_EQ(prefs().GetString(QArchiveModule::UnreadableArchiveKey()), deep) << "kept aside whole";
+    for (const auto& e : log_->Entries()) EXPECT_LT(e.text.size(), 1024u) << e.text.substr(0, 100);
+    EXPECT_TRUE(log().Contains(LogLevel::Error, "…(" + std::to_string(deep.size()) + " bytes)"));
+
+    // The next save replaces it; the text stays aside.
+    engine().Pause(true);
+    EXPECT_EQ(Stored(), platform::DumpJson(platform::WriteFields(*archive)));
+    EXPECT_EQ(prefs().GetString(QArchiveModule::UnreadableArchiveKey()), deep);
 }
 
 TEST_F(EntryArchiveTest, TheValidBatchIsMinusOneWhileUpdatesAreOff) {

@@ -409,16 +409,18 @@ TEST_F(QGMPanelTest, LoadingABackupStoresItAndRestartsWithoutSaving) {
 
 TEST_F(QGMPanelTest, BackupsThatDoNotReadAsTheSaveAreRefused) {
     const std::string before = qelto::Q::ArchiveModule()->SaveAll();
+    const std::string deep =
+        "{\"_userPropertiesKeyList\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
     std::filesystem::create_directories(ArchivesDir());
     struct Case {
         const char* name;
         const char* text;
         bool logged;
     };
-    for (const Case& c :
-         {Case{"broken.data", "{", true}, Case{"array.data", "[1,2]", true},
-          Case{"shape.data", R"({"_request_asset_batch_index":"many"})", true},
-          Case{"bad-utf8.data", "{\"bind_platform_name\":\"\xff\"}", true}, Case{"empty.data", "", false}}) {
+    for (const Case& c : {Case{"broken.data", "{", true}, Case{"array.data", "[1,2]", true},
+                          Case{"shape.data", R"({"_request_asset_batch_index":"many"})", true},
+                          Case{"bad-utf8.data", "{\"bind_platform_name\":\"\xff\"}", true},
+                          Case{"deep.data", deep.c_str(), true}, Case{"empty.data", "", false}}) {
         SCOPED_TRACE(c.name);
         log().Clear();
         const std::string path = ArchivesDir() + "/" + c.name;
