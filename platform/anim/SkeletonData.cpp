@@ -6,7 +6,11 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/device/Device.h"
 #include "platform/io/Fields.h"
+#include "platform/io/Files.h"
 
 namespace platform {
 
@@ -620,6 +624,38 @@ std::shared_ptr<SkeletonData> FromLoadedBundles(const std::string& assetPath) {
     return nullptr;
 }
 
+// A skeleton bundle of the install package (android/<folder>/<lower-cased path>), opened once and kept
+// loaded, for scenes that name a skeleton nobody loaded first.
+std::shared_ptr<SkeletonData> FromInstallPackage(const std::string& assetPath) {
+    Engine* engine = Engine::Current();
+    auto* device = engine ? engine->services().Find<Device>() : nullptr;
+    std::string bundle = AsciiLower(assetPath);
+    if (!device || device->Facts().rawAssetFolder.empty() || !IsSafeRelativeName(bundle)) return nullptr;
+    static std::vector<std::shared_ptr<LoadedArchive>> opened;
+    std::string android = JoinPath(device->Facts().rawAssetFolder, "android");
+    if (!DirectoryExists(android)) return nullptr;
+    for (const auto& folder : ListDirectory(android)) {
+        if (!folder.isDirectory) continue;
+        std::string path = android + "/" + folder.name + "/" + bundle;
+        if (!FileExists(path)) continue;
+        std::string error;
+        auto archive = Archive::OpenFile(path, &error);
+        auto loaded = archive ? LoadedArchive::Open(std::move(archive), path) : nullptr;
+        const ArchiveEntry* main = loaded ? loaded->archive()->MainEntry() : nullptr;
+        auto asset = main && main->kind == AssetKind::Skeleton
+                         ? std::dynamic_pointer_cast<SkeletonAsset>(loaded->LoadAsset(main->name, &error))
+                         : nullptr;
+        if (!asset || !asset->data()) {
+            Log::Error("skeleton bundle " + path +
+                       " cannot be read: " + (error.empty() ? "no skeleton" : error));
+            return nullptr;
+        }
+        opened.push_back(loaded);
+        return asset->data();
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void SkeletonData::SetResolver(Resolver r) {
@@ -628,7 +664,9 @@ void SkeletonData::SetResolver(Resolver r) {
 
 std::shared_ptr<SkeletonData> SkeletonData::Resolve(const std::string& assetPath) {
     auto& r = ResolverSlot();
-    return r ? r(assetPath) : FromLoadedBundles(assetPath);
+    if (r) return r(assetPath);
+    if (auto data = FromLoadedBundles(assetPath)) return data;
+    return FromInstallPackage(assetPath);
 }
 
 std::string SkeletonAtlasEntryName(std::string_view mainName) {

@@ -146,8 +146,8 @@ public:
     std::vector<std::string> ImageNames() const;
 
     // Resolves a skeleton named by asset path in a template (the skeleton renderer's field). The default
-    // finds the main asset of a loaded bundle whose name ends with the lower-cased path; whoever loads
-    // assets some other way may set their own.
+    // finds the main asset of a loaded bundle whose name ends with the lower-cased path, else opens that
+    // bundle from the install package; whoever loads assets some other way may set their own.
     using Resolver = std::function<std::shared_ptr<SkeletonData>(const std::string& assetPath)>;
     static void SetResolver(Resolver r);
     static std::shared_ptr<SkeletonData> Resolve(const std::string& assetPath);
