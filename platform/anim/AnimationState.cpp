@@ -257,6 +257,8 @@ void AnimationState::Advance(TrackEntry& e, float dt) {
     const float prev = e.trackTime_;
     if (dt > 0) e.trackTime_ += dt;
     const float now = e.trackTime_;
+    const bool first = !e.started_;
+    e.started_ = true;
     auto self = e.shared_from_this();
     if (!(d > 0)) {
         // Nothing to play (a missing or empty animation): its events and completion come at the first update.
@@ -269,7 +271,7 @@ void AnimationState::Advance(TrackEntry& e, float dt) {
         }
         return;
     }
-    if (e.animation_ && !e.animation_->events.empty() && (now > prev || prev == 0)) {
+    if (e.animation_ && !e.animation_->events.empty() && (now > prev || first)) {
         const auto& keys = e.animation_->events;
         // Windows of animation time (lo, hi]; a key at 0 fires when the entry first plays it.
         auto fire = [&](float lo, float hi, bool fromStart) {
@@ -278,15 +280,16 @@ void AnimationState::Advance(TrackEntry& e, float dt) {
                     pending_.push_back({self, &data_->events()[k.event]});
         };
         if (!e.loop_) {
-            if (prev < d || prev == 0) fire(prev, std::min(now, d), prev == 0);
+            if (prev < d || first) fire(std::min(prev, d), std::min(now, d), first);
         } else if ((now - prev) / d <= kMaxLoopsPerUpdate) {
             float start = prev;
-            bool first = prev == 0;
-            while (start < now || first) {
+            bool fromStart = first;
+            while (start < now || fromStart) {
                 float loopStart = std::floor(start / d) * d;
                 float end = std::min(now, loopStart + d);
-                fire(start - loopStart, end - loopStart, first || start == loopStart);
-                first = false;
+                // A later loop's keys at 0 fire as the loop begins.
+                fire(start - loopStart, end - loopStart, fromStart || (start == loopStart && start > 0));
+                fromStart = false;
                 if (end <= start) break;
                 start = end;
             }

@@ -62,6 +62,7 @@ private:
     float mixTime_ = 0;
     float delay_ = 0;
     int completions_ = 0;
+    bool started_ = false;  // has been advanced once (keys at time 0 fired)
     std::shared_ptr<TrackEntry> mixingFrom_;
 };
 

@@ -30,7 +30,8 @@ const char* kSkeleton = R"({
             "alt": {"arm": {"hand": {"image": "red", "x": 1}}}},
   "events": {"step": {"int": 3}},
   "animations": {
-    "swing": {"bones": {"arm": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 90}]}}},
+    "swing": {"bones": {"arm": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 90}]}},
+              "events": [{"time": 0, "name": "step"}]},
     "move": {"bones": {"body": {"translate": [{"time": 0, "x": 0, "y": 0}, {"time": 0.5, "x": 2, "y": 0}]}},
              "events": [{"time": 0.25, "name": "step"}]},
     "rest": {"bones": {"arm": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}}},
@@ -153,6 +154,16 @@ TEST_F(SkeletonTest, EventsArriveAtTheirTimeOncePerPlay) {
     rig.Step(0.1f);
     EXPECT_EQ(values, std::vector<int>{3});
     rig.Step(0.5f);  // into the second loop, past 0.25 s of it again
+    EXPECT_EQ(values.size(), 2u);
+
+    // A key at 0 fires once as the entry starts, even over frames of no time, and again as each loop begins.
+    values.clear();
+    rig.state.SetAnimation(0, "swing", true);
+    rig.Step(0.f, 3);
+    EXPECT_EQ(values.size(), 1u);
+    rig.Step(1.f);
+    EXPECT_EQ(values.size(), 1u);
+    rig.Step(0.1f);
     EXPECT_EQ(values.size(), 2u);
 }
 
