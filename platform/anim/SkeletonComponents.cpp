@@ -43,6 +43,7 @@ void SkeletonPlayer::ResolveIfNeeded(const Component& owner) {
 
 void SkeletonPlayer::Initialize() {
     skeleton_.reset();
+    if (advancing_ && state_) retired_.push_back(std::move(state_));
     state_.reset();
     mesh_.Clear();
     if (!data_) return;
@@ -92,10 +93,14 @@ float SkeletonPlayer::FrameDeltaTime() const {
 }
 
 void SkeletonPlayer::Advance(float deltaTime) {
+    if (advancing_) return;
+    retired_.clear();
     if (!state_) return;
     // The state's scale may have been set on the state itself (a tween on it); keep the field in step.
     timeScale_ = state_->timeScale();
+    advancing_ = true;
     state_->Update(deltaTime);
+    advancing_ = false;
     // A listener may have changed the data (a new skeleton) during the update.
     if (!state_ || !skeleton_) return;
     state_->Apply(*skeleton_);

@@ -71,6 +71,9 @@ private:
     std::shared_ptr<const SkeletonData> data_;
     std::unique_ptr<Skeleton> skeleton_;
     std::unique_ptr<AnimationState> state_;
+    // States replaced while one of them was delivering its callbacks; freed at the next advance.
+    std::vector<std::unique_ptr<AnimationState>> retired_;
+    bool advancing_ = false;
     SkeletonMesh mesh_;
 };
 

@@ -358,6 +358,22 @@ TEST_F(SkeletonTest, RendererFromATemplatePlaysAndTheBoneFollowerPlacesChildren)
     EXPECT_NEAR(arm->localPosition().x, -2.5f, 1e-4f);
 }
 
+TEST_F(SkeletonTest, ACompletionListenerMayReinitialiseItsOwnComponent) {
+    auto go = platform::GameObject::Create("aim");
+    auto r = go->AddComponent<platform::SkeletonRenderer>();
+    r->SetSkeletonData(Data());
+    int reinitialised = 0;
+    r->state()->SetAnimation(0, "move", false)->onComplete += [&](TrackEntry&) {
+        ++reinitialised;
+        r->player().SetInitialSkin("alt");
+        r->player().Initialize();  // a new state while the old one is still delivering
+    };
+    Frames(40);
+    EXPECT_EQ(reinitialised, 1);
+    EXPECT_EQ(r->player().skin(), "alt");
+    EXPECT_EQ(r->state()->GetCurrent(0), nullptr);
+}
+
 TEST_F(SkeletonTest, UnresolvedSkeletonIsAnErrorNamingTheObjectAndPath) {
     auto go = platform::GameObject::Create("villager");
     auto r = std::make_shared<platform::SkeletonRenderer>();
