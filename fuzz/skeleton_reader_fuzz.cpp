@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.SetDefaultMix(0.1f);
     int track = 0;
     for (const auto& anim : skeleton->animations()) {
-        state.SetAnimation(track++ % 3, anim.name, track % 2 == 0);
+        state.SetAnimation(track % 3, anim.name, track % 2 == 0);
+        ++track;
         state.Update(0.07f);
         state.Apply(pose);
         pose.UpdateWorldTransform();
