@@ -20,7 +20,7 @@
 //                                data sheets: one bundle each in "uiproject" under "assets/qbundles/xlsxassets"
 //                                (rules in framework/data/QSheetBuild.h)
 //   skeletons/<folder>/<Name>/   a skeleton source and its part images: one bundle each under
-//                                "assets/qbundles/skeletons" (rules in platform/assets/SkeletonContentBuild.h)
+//                                "assets/qbundles/skeletons" (platform/assets/SkeletonContentBuild.h)
 //   hidden files and folders (a leading '.') are skipped everywhere
 //
 // Package folder (output):
