@@ -299,13 +299,9 @@ TEST_F(ArcheryProgramTest, UnwritableLogFileFailsTheRun) {
 }
 
 TEST_F(ArcheryProgramTest, TheSampleSkeletonWalksInAHeadlessScreenshot) {
-    // A scene of a camera and the villager, its skeleton bundle copied from the built package.
-    auto package = MakePackage(R"({"name": "Villager", "roots": [
-        {"name": "camera", "pos": [0, 0.9, -10], "components": [{"type": "platform::Camera",
-         "orthographic": true, "orthographicSize": 1.2, "clearFlags": "SolidColor",
-         "backgroundColor": [0, 0, 0, 1]}]},
-        {"name": "villager", "components": [{"type": "platform::SkeletonRenderer",
-         "skeleton": "Assets/QBundles/Skeletons/Villager.skeleton", "animation": "walk"}]}]})");
+    // The scene scripts/show-villager.sh shows (a camera and the villager), its skeleton bundle copied from
+    // the built package.
+    auto package = MakePackage(Slurp(ARCHERY_SOURCE_DIR "/tests/app/data/villager.scene.json"));
     const std::string bundle = "android/uiproject/assets/qbundles/skeletons/villager.skeleton";
     std::filesystem::create_directories((package / bundle).parent_path());
     std::filesystem::copy_file(std::filesystem::path(ARCHERY_BINARY_DIR "/package") / bundle,
