@@ -900,16 +900,15 @@ struct SceneRenderer::Impl {
         Quad(page->texture, clip, m, bounds, uv, ToSdl(sr->color()));
     }
 
-    // ---- skeletons (the conversion lives in SkeletonDraw.h)
+    // ---- skeletons (their regions come from SkeletonDraw.h)
 
     void DrawSkeletonMesh(const SkeletonMesh& mesh, const Mapper& m, const Clip& clip, Color tint) {
-        for (const auto& batch : mesh.batches) {
-            const PageTexture* page = batch.texture ? Page(*batch.texture) : nullptr;
-            if (!page) continue;
-            Use(page->texture, clip);
-            AppendSkeletonBatch(
-                mesh, batch, [&m](Vector2 p) { return m.Map(p); }, tint, verts, indices);
-        }
+        ForEachSkeletonQuad(
+            mesh, [&m](Vector2 p) { return m.Map(p); }, tint,
+            [&](const std::shared_ptr<Texture2D>& texture, const Vector2* p, const SDL_FPoint* uv,
+                SDL_Color c) {
+                if (const PageTexture* page = Page(texture)) Fan(page->texture, clip, p, uv, 4, c);
+            });
     }
 
     void DrawSkeleton(SkeletonRenderer* sr, const Projector& proj, const Clip& clip) {
