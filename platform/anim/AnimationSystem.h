@@ -1,6 +1,6 @@
 #pragma once
-// Advances the enabled animators and particle systems once per frame, after OnFrame (each by the frame time
-// of its own time mode). Made and installed on the running engine when the first one is enabled.
+// Advances the enabled animators, particle systems and skeletons once per frame, after OnFrame (each by the
+// frame time of its own time mode). Made and installed on the running engine when the first one is enabled.
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -9,6 +9,8 @@ namespace platform {
 
 class Animator;
 class ParticleSystem;
+class SkeletonPlayer;
+class Component;
 
 class AnimationSystem : public EngineSystem {
 public:
@@ -24,6 +26,10 @@ public:
     static void Remove(Animator* a);
     static void Add(ParticleSystem* p);
     static void Remove(ParticleSystem* p);
+    // A skeleton component and its player; skeletons run outside code (completion listeners), so they are
+    // walked on a snapshot and skipped once disabled or gone.
+    static void Add(Component* owner, SkeletonPlayer* player);
+    static void Remove(Component* owner);
 
     void AfterFrame() override;
 

@@ -31,6 +31,7 @@ constexpr KindName kKindNames[] = {
     {AssetKind::AnimationController, "controller"},
     {AssetKind::Raw, "raw"},
     {AssetKind::Text, "text"},
+    {AssetKind::Skeleton, "skeleton"},
 };
 
 char LowerChar(char c) {

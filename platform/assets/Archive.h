@@ -27,9 +27,11 @@ enum class AssetKind : std::uint8_t {
     AnimationController = 8,
     Raw = 9,  // sounds, images
     Text = 10,
+    Skeleton = 11,  // skeleton data; its atlas is a SpriteAtlas entry of the same bundle
 };
 
-// "manifest", "batchinfo", "sheet", "atlas", "sprite", "template", "scene", "controller", "raw", "text".
+// "manifest", "batchinfo", "sheet", "atlas", "sprite", "template", "scene", "controller", "raw", "text",
+// "skeleton".
 const char* AssetKindName(AssetKind kind);
 bool ParseAssetKind(std::string_view name, AssetKind& out);
 bool IsKnownAssetKind(std::uint8_t value);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/anim/SkeletonData.h"
 #include "platform/assets/Template.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -65,6 +66,8 @@ AssetDecoder BuiltIn(AssetKind kind) {
             return {DecodeScene, {}};
         case AssetKind::Text:
             return {DecodeText, {}};
+        case AssetKind::Skeleton:
+            return {DecodeSkeletonAsset, {}};
         case AssetKind::Raw:
         case AssetKind::Sprite:
         case AssetKind::AnimationController:
@@ -349,6 +352,13 @@ std::size_t LoadedArchive::LoadedCount() {
     for (const auto& w : LiveArchives())
         if (auto a = w.lock(); a && a->IsLoaded()) ++n;
     return n;
+}
+
+std::vector<std::shared_ptr<LoadedArchive>> LoadedArchive::AllLoaded() {
+    std::vector<std::shared_ptr<LoadedArchive>> out;
+    for (const auto& w : LiveArchives())
+        if (auto a = w.lock(); a && a->IsLoaded()) out.push_back(std::move(a));
+    return out;
 }
 
 std::size_t UnloadUnusedAssets() {

@@ -248,6 +248,7 @@ public:
 
     // Archives currently loaded.
     static std::size_t LoadedCount();
+    static std::vector<std::shared_ptr<LoadedArchive>> AllLoaded();
 
     // For the operations.
     std::shared_ptr<Scene> BuildScene(std::string_view sceneName, std::string& error);

@@ -8,6 +8,7 @@
 
 #include "platform/assets/BatchInfo.h"
 #include "platform/assets/Manifest.h"
+#include "platform/assets/SkeletonContentBuild.h"
 #include "platform/assets/UiContentBuild.h"
 #include "platform/core/Log.h"
 #include "platform/io/Files.h"
@@ -509,7 +510,8 @@ bool ContentContext::FilesUnder(const std::string& relativeDir, std::vector<std:
 }
 
 const std::vector<std::string>& SourceOnlyContentDirs() {
-    static const std::vector<std::string> dirs = {"resources", "sheets", "sprites", "sounds", "animations"};
+    static const std::vector<std::string> dirs = {"resources", "sheets",     "sprites",
+                                                  "sounds",    "animations", "skeletons"};
     return dirs;
 }
 
@@ -627,7 +629,8 @@ ContentBuilder AssetFileBuilder() {
 }
 
 std::vector<ContentBuilder> DefaultContentBuilders() {
-    return {AssetFileBuilder(), SpriteAtlasBuilder(), AnimationControllerBuilder(), BatchInfoBuilder()};
+    return {AssetFileBuilder(), SpriteAtlasBuilder(), AnimationControllerBuilder(), SkeletonBuilder(),
+            BatchInfoBuilder()};
 }
 
 ContentBuildReport BuildContent(const ContentBuildOptions& options) {

@@ -12,10 +12,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/anim/SkeletonComponents.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/desktop/SkeletonDraw.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
@@ -212,6 +214,7 @@ struct SceneRenderer::Impl {
     struct Item {
         Canvas* canvas = nullptr;
         SpriteRenderer* sprite = nullptr;
+        SkeletonRenderer* skeleton = nullptr;
         int sortingOrder = 0;
         float distance = 0;
         long long order = 0;
@@ -897,6 +900,33 @@ struct SceneRenderer::Impl {
         Quad(page->texture, clip, m, bounds, uv, ToSdl(sr->color()));
     }
 
+    // ---- skeletons (their regions come from SkeletonDraw.h)
+
+    void DrawSkeletonMesh(const SkeletonMesh& mesh, const Mapper& m, const Clip& clip, Color tint) {
+        ForEachSkeletonQuad(
+            mesh, [&m](Vector2 p) { return m.Map(p); }, tint,
+            [&](const std::shared_ptr<Texture2D>& texture, const Vector2* p, const SDL_FPoint* uv,
+                SDL_Color c) {
+                if (const PageTexture* page = Page(texture)) Fan(page->texture, clip, p, uv, 4, c);
+            });
+    }
+
+    void DrawSkeleton(SkeletonRenderer* sr, const Projector& proj, const Clip& clip) {
+        Transform* tr = sr->transform();
+        if (!tr || !sr->skeleton()) return;
+        ++stats.sprites;
+        DrawSkeletonMesh(sr->player().Mesh(), Mapper(proj, tr->LocalToWorld()), clip, sr->color());
+    }
+
+    void DrawSkeletonGraphic(SkeletonGraphic* g, RectTransform* rt, const Projector& proj, const Clip& clip,
+                             Color color) {
+        if (!g->skeleton()) return;
+        ++stats.graphics;
+        Affine2D scale;
+        scale.a = scale.d = g->scale();
+        DrawSkeletonMesh(g->player().Mesh(), Mapper(proj, rt->LocalToWorld() * scale), clip, color);
+    }
+
     void DrawObject(GameObject* go, const Projector& proj, Clip clip, const Clip& unmasked, bool top) {
         if (!go->activeInHierarchy()) return;
         if (!top)
@@ -933,6 +963,8 @@ struct SceneRenderer::Impl {
                     DrawImage(static_cast<Image*>(g), rt, proj, use, ToSdl(ec));
                 else if (g->Type().Is(platform::Text::StaticType()))
                     DrawText(static_cast<platform::Text*>(g), rt, proj, use, ToSdl(ec));
+                else if (g->Type().Is(SkeletonGraphic::StaticType()))
+                    DrawSkeletonGraphic(static_cast<SkeletonGraphic*>(g), rt, proj, use, ec);
             }
         }
         if (below.Empty()) return;  // nothing below can show
@@ -996,9 +1028,13 @@ struct SceneRenderer::Impl {
         }
         std::vector<Camera*> cameras = Camera::allCameras();
         std::vector<SpriteRenderer*> sprites;
+        std::vector<SkeletonRenderer*> skeletons;
         if (engine && !cameras.empty()) {
             for (auto& root : engine->activeScene().roots()) CollectSprites(root.get(), sprites);
             for (auto& root : engine->persistentScene().roots()) CollectSprites(root.get(), sprites);
+            for (auto& root : engine->activeScene().roots()) CollectSkeletonRenderers(root.get(), skeletons);
+            for (auto& root : engine->persistentScene().roots())
+                CollectSkeletonRenderers(root.get(), skeletons);
         }
 
         std::vector<Item> items;
@@ -1048,16 +1084,28 @@ struct SceneRenderer::Impl {
                 it.order = ++seq;
                 items.push_back(it);
             }
+            for (SkeletonRenderer* s : skeletons) {
+                GameObject* go = s->gameObject();
+                if (!go || !cam->Sees(go->layer())) continue;
+                Item it;
+                it.skeleton = s;
+                it.sortingOrder = s->sortingOrder();
+                it.distance = (s->transform() ? s->transform()->position().z : 0.f) - camZ;
+                it.order = ++seq;
+                items.push_back(it);
+            }
             std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
                 if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
                 if (a.distance != b.distance) return a.distance > b.distance;  // farther first
-                if ((a.canvas != nullptr) != (b.canvas != nullptr)) return a.sprite != nullptr;
+                if ((a.canvas != nullptr) != (b.canvas != nullptr)) return a.canvas == nullptr;
                 return a.order < b.order;
             });
             Projector proj = MakeProjector(cam, outW, outH);
             for (auto& it : items) {
                 if (it.canvas)
                     DrawCanvas(it.canvas, proj, vp);
+                else if (it.skeleton)
+                    DrawSkeleton(it.skeleton, proj, vp);
                 else
                     DrawSprite(it.sprite, proj, vp);
             }

@@ -2,13 +2,14 @@
 // Draws the scene through an SDL_Renderer (a window's or an off-screen surface's).
 //
 // Order: the target is cleared to black; every enabled camera in depth order clears its viewport as its
-// clear flags say and draws what its culling mask sees: world sprites and world-space canvases, the
-// screen-space-camera canvases that name it, and nested canvases that sort on their own, ordered by sorting
-// order, then farther first, then the order they were enabled in. Overlay canvases (and camera canvases
-// without a camera) come last, by sorting order. Inside a canvas, graphics draw in hierarchy order. Masks and
-// rect masks clip what is below them to their rectangle on screen. Colours include tints and canvas-group
-// alpha; filled images show their horizontal, vertical or radial part. Sprites come from their atlas page
-// PNGs (SDL2_image), texts from SDL2_ttf with a font that covers Chinese.
+// clear flags say and draws what its culling mask sees: world sprites, skeletons and world-space canvases,
+// the screen-space-camera canvases that name it, and nested canvases that sort on their own, ordered by
+// sorting order, then farther first, then the order they were enabled in. Overlay canvases (and camera
+// canvases without a camera) come last, by sorting order. Inside a canvas, graphics draw in hierarchy order.
+// Masks and rect masks clip what is below them to their rectangle on screen. Colours include tints and
+// canvas-group alpha; filled images show their horizontal, vertical or radial part. Sprites come from their
+// atlas page PNGs (SDL2_image), texts from SDL2_ttf with a font that covers Chinese. Skeletons (in the world
+// and on canvases) are textured triangles, one SDL_RenderGeometry batch per atlas page (SkeletonDraw.h).
 #include <memory>
 #include <string>
 #include <string_view>

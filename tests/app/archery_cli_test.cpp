@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/AppOptions.h"
+#include "platform/desktop/Screenshot.h"
 #include "platform/io/Files.h"
 #include "tests/support/EngineFixture.h"
 
@@ -294,6 +296,31 @@ TEST_F(ArcheryProgramTest, UnwritableLogFileFailsTheRun) {
         Run({"--headless", "--frames", "1", "--log-file", (tmp.path() / "no" / "such" / "dir.log").string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.err, HasSubstr("cannot be opened"));
+}
+
+TEST_F(ArcheryProgramTest, TheSampleSkeletonWalksInAHeadlessScreenshot) {
+    // The scene scripts/show-villager.sh shows (a camera and the villager), its skeleton bundle copied from
+    // the built package.
+    auto package = MakePackage(Slurp(ARCHERY_SOURCE_DIR "/tests/app/data/villager.scene.json"));
+    const std::string bundle = "android/uiproject/assets/qbundles/skeletons/villager.skeleton";
+    std::filesystem::create_directories((package / bundle).parent_path());
+    std::filesystem::copy_file(std::filesystem::path(ARCHERY_BINARY_DIR "/package") / bundle,
+                               package / bundle);
+    platform::PixelImage shots[2];
+    for (int i = 0; i < 2; ++i) {
+        auto png = tmp.path() / ("frame" + std::to_string(i) + ".png");
+        auto r = Run({"--headless", "--frames", i == 0 ? "2" : "17", "--package", package.string(),
+                      "--window", "270x480", "--screenshot", png.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_THAT(r.err, Not(HasSubstr("ERROR"))) << r.err;
+        std::string error;
+        ASSERT_TRUE(platform::ReadPng(png.string(), shots[i], &error)) << error;
+    }
+    EXPECT_GT(shots[0].CountDiffering(0x000000, 0, 0, 0, 270, 480), 2000) << "the villager shows";
+    int changed = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 270; ++x) changed += std::memcmp(shots[0].At(x, y), shots[1].At(x, y), 3) != 0;
+    EXPECT_GT(changed, 200) << "a quarter of a step later its limbs have moved";
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 //                                digits, '_' or '-', except the source-only folders below. The game's one
 //                                folder is "uiproject"; asset paths look like
 //                                "Assets/QBundles/QPanels/X.prefab"
-//   sheets/ sprites/ sounds/ animations/
+//   sheets/ sprites/ sounds/ animations/ skeletons/
 //                                source-only: read by their own builders, never bundle folders themselves
 //   batches.json                 the batch list: per bundle folder, which bundles make up each asset batch
 //                                (patterns and rules in platform/assets/BatchInfo.h); each folder it names
@@ -19,6 +19,8 @@
 //   sheets/<Sheet>[.<variant>].csv
 //                                data sheets: one bundle each in "uiproject" under "assets/qbundles/xlsxassets"
 //                                (rules in framework/data/QSheetBuild.h)
+//   skeletons/<folder>/<Name>/   a skeleton source and its part images: one bundle each under
+//                                "assets/qbundles/skeletons" (platform/assets/SkeletonContentBuild.h)
 //   hidden files and folders (a leading '.') are skipped everywhere
 //
 // Package folder (output):
