@@ -11,7 +11,7 @@ namespace {
 
 using archery::ELevelState;
 
-class LevelTest : public GameplayFixture {};
+class LevelStateTest : public GameplayFixture {};
 
 struct TransitionCase {
     const char* name;
@@ -20,7 +20,7 @@ struct TransitionCase {
     int flag;
 };
 
-TEST_F(LevelTest, TransitionsKeepTheFirstResult) {
+TEST_F(LevelStateTest, TransitionsKeepTheFirstResult) {
     const TransitionCase cases[] = {
         {"play starts", {"play"}, ELevelState::Gaming, 0},
         {"play twice", {"play", "play"}, ELevelState::Gaming, 0},
@@ -48,7 +48,7 @@ TEST_F(LevelTest, TransitionsKeepTheFirstResult) {
     }
 }
 
-TEST_F(LevelTest, DispatchLogsThenStatesThenRaisesThenSendsDown) {
+TEST_F(LevelStateTest, DispatchLogsThenStatesThenRaisesThenSendsDown) {
     auto& l = MakeLevel();
     auto child = platform::GameObject::Create("Child", root.get());
     child->AddComponent<MessageRecorder>()->trace = &trace;
@@ -69,7 +69,7 @@ TEST_F(LevelTest, DispatchLogsThenStatesThenRaisesThenSendsDown) {
     EXPECT_FALSE(log().Contains("关卡状态发生改变"));
 }
 
-TEST_F(LevelTest, UseLevelReachesEveryEntityAndNeedsAReceiver) {
+TEST_F(LevelStateTest, UseLevelReachesEveryEntityAndNeedsAReceiver) {
     auto& l = MakeLevel();
     auto& a = AddEntity<archery::LifeEntity>("A", 100);
     auto& b = AddEntity<archery::LifeEntity>("B", 50, a.gameObject());
@@ -82,7 +82,7 @@ TEST_F(LevelTest, UseLevelReachesEveryEntityAndNeedsAReceiver) {
     EXPECT_TRUE(log().Contains(platform::LogLevel::Error, "\"Msg_UseLevel\""));
 }
 
-TEST_F(LevelTest, APropAppliesOnceAndOnlyAHeadScaleAboveOneWidensTheAim) {
+TEST_F(LevelStateTest, APropAppliesOnceAndOnlyAHeadScaleAboveOneWidensTheAim) {
     struct Case {
         float headScale;
         float radius;
@@ -177,7 +177,7 @@ TEST_F(SkinTest, ModeOneDrawsAnyRowAndAnEmptySheetLeavesNoChange) {
     EXPECT_EQ(seen, (std::set<int>{7, 8}));
 }
 
-TEST_F(LevelTest, SlowMotionRunsOnUnscaledTimeAndLetsAPauseStand) {
+TEST_F(LevelStateTest, SlowMotionRunsOnUnscaledTimeAndLetsAPauseStand) {
     auto& l = MakeLevel();
     l.Pause();
     Frames(70);  // a little over its second
