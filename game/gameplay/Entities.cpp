@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "framework/core/Q.h"
 #include "framework/services/QAudioModule.h"
@@ -55,6 +56,12 @@ void SetLayerRecursively(GameObject* go, int layer) {
     if (!go) return;
     go->SetLayer(layer);
     for (auto& ch : go->children()) SetLayerRecursively(ch.get(), layer);
+}
+
+// Hit points after a hit, never below 0; a hit of any size stays inside the int range.
+int HpAfter(int hp, int damage) {
+    long long left = static_cast<long long>(hp) - damage;
+    return static_cast<int>(std::clamp<long long>(left, 0, std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -252,8 +259,8 @@ void LifeEntity::DisableActions() {
 }
 
 void LifeEntity::Damage(int damage, Vector2 pos, InteractiveEntity* killer) {
-    if (_currentHp == 0) return;
-    _currentHp = std::max(0, _currentHp - damage);
+    if (_currentHp <= 0) return;
+    _currentHp = HpAfter(_currentHp, damage);
     if (_currentHp > 0) {
         DamageEntity::Damage(damage, pos, nullptr);
         return;
@@ -285,9 +292,9 @@ void LifeEntity::DispatchDie() {
 }
 
 void LifeEntity::EditDamage(int damage) {
-    if (_currentHp == 0) return;
-    _currentHp = std::max(0, _currentHp - damage);
-    if (_currentHp == 0) {
+    if (_currentHp <= 0) return;
+    _currentHp = HpAfter(_currentHp, damage);
+    if (_currentHp <= 0) {
         DisableActions();
         platform::SendUp(gameObject(), Msg_EntityPreDie, static_cast<LifeEntity*>(this));
         PlayDie(damage, {0, 0}, killer());

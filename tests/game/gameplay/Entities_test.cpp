@@ -44,6 +44,12 @@ TEST_F(EntityTest, HitsSendMessagesBeforeEventsAndALethalHitSendsNoDamage) {
          10},
         {"30 on 20", 20, 30, {"msg:PreDie A", "evt:onPreDie A", "msg:Die A", "evt:onDie A"}, false, 0},
         {"a hit at 0", 0, 10, {}, false, 0},
+        {"a hit beyond the int range",
+         20,
+         -2147483647 - 1,
+         {"msg:PreDamage A", "evt:onPreDamage A", "msg:Damage A", "evt:onDamage A"},
+         true,
+         2147483647},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
