@@ -190,3 +190,35 @@ TEST_F(EntityTest, AMissileFliesToItsTargetAndStopsWhenItIsGone) {
 
 }  // namespace
 }  // namespace gameplay_test
+
+namespace gameplay_test {
+namespace {
+
+TEST_F(EntityTest, ScriptedTweensPlayOnlyWhileAlive) {
+    MakeLevel();
+    auto& a = AddEntity<archery::LifeEntity>("A", 10);
+    auto& b = AddEntity<archery::LifeEntity>("B", 10);
+    auto paused = [](archery::LifeEntity& e) {
+        auto t = platform::Tweens::Value(0, 1, 5, [](float) {});
+        t->SetId("wave").SetTarget(e.gameObject()).Pause();
+        return t;
+    };
+    auto ta = paused(a);
+    auto tb = paused(b);
+    a.EditPlayTweenSurvival("wave");  // its own tween only
+    EXPECT_TRUE(ta->IsPlaying());
+    EXPECT_FALSE(tb->IsPlaying());
+
+    ta->Pause();
+    a.Damage(10, {0, 0}, nullptr);  // death kills the entity's tweens
+    a.EditPlayTweenSurvival("wave");
+    EXPECT_FALSE(ta->IsPlaying());
+    EXPECT_FALSE(tb->IsPlaying());
+
+    auto& c = AddEntity<archery::LifeEntity>("C", 10);
+    c.EditPlayTweenSurvival("wave");  // none of its own: every tween of the id
+    EXPECT_TRUE(tb->IsPlaying());
+}
+
+}  // namespace
+}  // namespace gameplay_test
