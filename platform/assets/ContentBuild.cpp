@@ -523,7 +523,6 @@ bool AssetKindForExtension(std::string_view extension, AssetKind& out) {
         {".prefab", AssetKind::ObjectTemplate},
         {".json", AssetKind::ObjectTemplate},
         {".scene", AssetKind::Scene},
-        {".unity", AssetKind::Scene},
         {".controller", AssetKind::AnimationController},
         {".wav", AssetKind::Raw},
         {".ogg", AssetKind::Raw},

@@ -6,7 +6,7 @@
 //   config.ini                   start-up configuration; copied as it is
 //   resources/**                 built-in resources loaded by path (launch scene, entry template, client
 //                                setting, deployment settings, default animation controller); copied as they
-//                                are, JSON ones (.json .prefab .scene .unity .controller) checked
+//                                are, JSON ones (.json .prefab .scene .controller) checked
 //   <folder>/<asset path>        a bundle folder: any top-level folder whose name is lower-case letters,
 //                                digits, '_' or '-', except the source-only folders below. The game's one
 //                                folder is "uiproject"; asset paths look like
@@ -17,8 +17,8 @@
 //                                (patterns and rules in platform/assets/BatchInfo.h); each folder it names
 //                                gets its batch info bundle "assets/qbundles/assetbatchinfo.asset"
 //   sheets/<Sheet>[.<variant>].csv
-//                                data sheets: one bundle each in "uiproject" under "assets/qbundles/xlsxassets"
-//                                (rules in framework/data/QSheetBuild.h)
+//                                data sheets: one bundle each in "uiproject" under
+//                                "assets/qbundles/xlsxassets" (rules in framework/data/QSheetBuild.h)
 //   hidden files and folders (a leading '.') are skipped everywhere
 //
 // Package folder (output):
@@ -32,7 +32,7 @@
 //                                bundle of the folder with the MD5 of its file and its direct dependencies
 //   .qcontent-stamp.json         what the last build read and wrote, so the next one redoes only what changed
 //
-// Plain assets by extension: .prefab .json object template, .scene .unity scene, .controller animation
+// Plain assets by extension: .prefab .json object template, .scene scene, .controller animation
 // controller (all JSON), .wav .ogg .mp3 .png .jpg .bytes raw bytes, .txt text. Any other extension in a
 // bundle folder stops the build. A JSON asset declares the bundles it needs with a top-level "dependencies"
 // array of asset paths in the same folder (any letter case), e.g. "dependencies":
