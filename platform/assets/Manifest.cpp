@@ -28,6 +28,14 @@ bool IsSafeBundleName(std::string_view name) {
     return IsSafeRelativeName(name);
 }
 
+std::string MainAssetNameForPath(std::string_view assetPath) {
+    std::size_t slash = assetPath.rfind('/');
+    std::string_view file = slash == std::string_view::npos ? assetPath : assetPath.substr(slash + 1);
+    std::size_t dot = file.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) file = file.substr(0, dot);
+    return std::string(file);
+}
+
 bool BundleManifest::Add(std::string name, const Hash128& hash, std::vector<std::string> dependencies,
                          std::string* error) {
     if (!IsSafeBundleName(name)) return Fail(error, "unsafe bundle name " + Quote(name));

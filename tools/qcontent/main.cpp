@@ -14,11 +14,11 @@
 //   sheets/ sprites/ sounds/ animations/
 //                                source-only: read by their own builders, never bundle folders themselves
 //   batches.json                 the batch list: per bundle folder, which bundles make up each asset batch
-//                                (patterns and rules in platform/assets/BatchInfo.h); each folder it names
-//                                gets its batch info bundle "assets/qbundles/assetbatchinfo.asset"
+//                                (patterns and rules in tools/pipeline/BatchInfoBuild.h); each folder it
+//                                names gets its batch info bundle "assets/qbundles/assetbatchinfo.asset"
 //   sheets/<Sheet>[.<variant>].csv
 //                                data sheets: one bundle each in "uiproject" under
-//                                "assets/qbundles/xlsxassets" (rules in framework/data/QSheetBuild.h)
+//                                "assets/qbundles/xlsxassets" (rules in tools/pipeline/QSheetBuild.h)
 //   hidden files and folders (a leading '.') are skipped everywhere
 //
 // Package folder (output):
@@ -39,7 +39,7 @@
 // ["Assets/QBundles/Fx/Hit.prefab"]; a panel template declares none.
 //
 // More builders (data sheets, sprite atlases, animation controllers, batch infos) plug in as further entries
-// of DefaultContentBuilders() in platform/assets/ContentBuild.cpp: each plans bundle jobs from its own
+// of DefaultContentBuilders() in tools/pipeline/ContentBuild.cpp: each plans bundle jobs from its own
 // sources, and the build handles change detection, manifests and atomic writes for all of them.
 //
 // Exit status: 0 built, 1 a content error (the message names the file and the problem), 2 bad usage.
@@ -51,11 +51,15 @@
 #include <string_view>
 #include <vector>
 
-#include "game/sheets/SheetContent.h"
-#include "platform/assets/ContentBuild.h"
+#include "game/sheets/Sheets.h"
 #include "platform/core/Log.h"
+#include "tools/pipeline/ContentBuild.h"
+#include "tools/pipeline/QSheetBuild.h"
 
 namespace {
+
+// The game's data sheets go into its one bundle folder.
+constexpr const char* kSheetBundleFolder = "uiproject";
 
 int Usage(const char* error) {
     if (error) std::fprintf(stderr, "qcontent: %s\n", error);
@@ -83,7 +87,7 @@ int main(int argc, char** argv) {
     if (options.contentDir.empty() || options.outDir.empty())
         return Usage("both --content and --out are needed");
     std::vector<platform::ContentBuilder> builders = platform::DefaultContentBuilders();
-    builders.push_back(archery::GameSheetContentBuilder());
+    builders.push_back(qelto::SheetContentBuilder(archery::NewGameSheet, kSheetBundleFolder));
     platform::ContentBuildReport report = platform::BuildContent(options, builders);
     return report.ok ? 0 : 1;
 }

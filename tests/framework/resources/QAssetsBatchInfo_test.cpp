@@ -5,6 +5,7 @@
 #include "platform/assets/Archive.h"
 #include "platform/assets/AssetLoad.h"
 #include "platform/assets/BatchInfo.h"
+#include "tools/pipeline/BatchInfoBuild.h"
 
 namespace {
 
@@ -70,10 +71,9 @@ TEST(QAssetsBatchInfoTest, CountsBeyondTheListAreClampedNotRead) {
 }
 
 TEST(QAssetsBatchInfoTest, ABatchInfoEntryLoadsAsTheFrameworkType) {
-    auto data =
-        platform::BatchInfoData::FromBatches({{"assets/a.prefab", "assets/b.prefab"}, {"assets/c.wav"}});
+    auto data = platform::BatchInfoFromBatches({{"assets/a.prefab", "assets/b.prefab"}, {"assets/c.wav"}});
     std::string bytes, error;
-    ASSERT_TRUE(data.WriteArchive(bytes, &error)) << error;
+    ASSERT_TRUE(platform::WriteBatchInfoArchive(data, bytes, &error)) << error;
     auto archive = platform::LoadedArchive::Open(platform::Archive::Open(bytes, &error), "batchinfo");
     ASSERT_TRUE(archive) << error;
     // The bundle's main asset is asked for by its lower-cased file name.

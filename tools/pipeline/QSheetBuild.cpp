@@ -1,8 +1,9 @@
-#include "framework/data/QSheetBuild.h"
+#include "tools/pipeline/QSheetBuild.h"
 
 #include <map>
 #include <typeinfo>
 
+#include "framework/core/QDefine.h"
 #include "framework/data/QCsvReader.h"
 #include "framework/data/QSheetCells.h"
 #include "platform/assets/Archive.h"
@@ -378,8 +379,8 @@ bool ParseSheetSourceName(std::string_view fileName, QSheetSource& out, std::str
     out.sheet = std::string(sheet);
     out.variant = std::string(variant);
     out.assetName = variant.empty() ? AsciiLower(sheet) : std::string(variant);
-    out.bundleName = std::string(kSheetBundlePrefix) + "/" + AsciiLower(sheet) +
-                     (variant.empty() ? "" : "/" + AsciiLower(variant)) + ".asset";
+    out.bundleName = std::string(QDefine::xlsx_asset_folder) + "/" + AsciiLower(sheet) +
+                     (variant.empty() ? "" : "/" + AsciiLower(variant)) + QDefine::ASSET_SUFFIX;
     return true;
 }
 

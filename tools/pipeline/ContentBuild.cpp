@@ -1,4 +1,4 @@
-#include "platform/assets/ContentBuild.h"
+#include "tools/pipeline/ContentBuild.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,12 +7,13 @@
 #include <set>
 #include <system_error>
 
-#include "platform/assets/BatchInfo.h"
+#include "framework/core/QDefine.h"
 #include "platform/assets/Manifest.h"
-#include "platform/assets/UiContentBuild.h"
 #include "platform/core/Log.h"
 #include "platform/io/Files.h"
 #include "platform/io/Md5.h"
+#include "tools/pipeline/BatchInfoBuild.h"
+#include "tools/pipeline/UiContentBuild.h"
 
 namespace platform {
 
@@ -24,7 +25,22 @@ constexpr int kStampFormat = 1;
 constexpr int kMaxFolderDepth = 64;
 constexpr const char* kAndroidDir = "android";
 constexpr const char* kResourcesDir = "resources";
-constexpr const char* kConfigFile = "config.ini";
+constexpr const char* kConfigFile = qelto::QDefine::config_file;
+
+std::string_view BundleNameExceptChars() {
+    return {qelto::QDefine::bundle_name_except_chars, std::size(qelto::QDefine::bundle_name_except_chars)};
+}
+
+// "'+', ' ' or '='" for the error text.
+std::string ExceptCharsText() {
+    std::string text;
+    std::string_view chars = BundleNameExceptChars();
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (i > 0) text += i + 1 == chars.size() ? " or " : ", ";
+        text += std::string("'") + chars[i] + "'";
+    }
+    return text;
+}
 
 std::string Md5Hex(std::string_view bytes) {
     return HexString(Md5(bytes), false);
@@ -294,7 +310,8 @@ private:
             if (!IsBuildableBundleName(j.bundleName)) {
                 return Fail(source + ": \"" + j.bundleName +
                             "\" cannot be a bundle name (no '..', empty segment, backslash, leading '/', "
-                            "control character, '+', ' ', '%', '#', '&' or '=')");
+                            "control character, " +
+                            ExceptCharsText() + ")");
             }
             if (j.bundleName == j.folder) {
                 return Fail(source + ": the bundle name \"" + j.bundleName +
@@ -514,7 +531,7 @@ bool ContentContext::FilesUnder(const std::string& relativeDir, std::vector<std:
 }
 
 const std::vector<std::string>& SourceOnlyContentDirs() {
-    static const std::vector<std::string> dirs = {"resources", "sheets", "sprites", "sounds", "animations"};
+    static const std::vector<std::string> dirs = {kResourcesDir, "sheets", "sprites", "sounds", "animations"};
     return dirs;
 }
 
@@ -542,17 +559,9 @@ std::string BundleNameForAssetPath(std::string_view assetPath) {
     return AsciiLower(assetPath);
 }
 
-std::string MainAssetNameForPath(std::string_view assetPath) {
-    std::size_t slash = assetPath.rfind('/');
-    std::string_view file = slash == std::string_view::npos ? assetPath : assetPath.substr(slash + 1);
-    std::size_t dot = file.rfind('.');
-    if (dot != std::string_view::npos && dot > 0) file = file.substr(0, dot);
-    return std::string(file);
-}
-
 bool IsBuildableBundleName(std::string_view name) {
     if (!IsSafeBundleName(name)) return false;
-    return name.find_first_of("+ %#&=") == std::string_view::npos;
+    return name.find_first_of(BundleNameExceptChars()) == std::string_view::npos;
 }
 
 bool DeclaredDependencies(const std::string& json, std::vector<std::string>& bundleNames,
