@@ -58,8 +58,8 @@ struct World {
             std::string payload(kFileBytes, '\0');
             for (auto& c : payload) c = static_cast<char>(random());
             platform::ArchiveWriter writer;
-            writer.Add("b" + std::to_string(i), platform::AssetKind::Raw, payload);
-            writer.SetMainAsset("b" + std::to_string(i));
+            writer.Add(std::string("b") + std::to_string(i), platform::AssetKind::Raw, payload);
+            writer.SetMainAsset(std::string("b") + std::to_string(i));
             std::string bytes;
             writer.Write(bytes);
             std::ofstream(folder / name, std::ios::binary) << bytes;

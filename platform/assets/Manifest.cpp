@@ -19,7 +19,7 @@ bool Fail(std::string* error, std::string text) {
 }
 
 std::string Quote(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
+    return std::string("\"").append(s).append("\"");
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kBuilderId = "batchinfo/1";
 
 std::string Quote(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
+    return std::string("\"").append(s).append("\"");
 }
 
 bool IsPrefixPattern(std::string_view p) {

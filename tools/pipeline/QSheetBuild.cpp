@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kMaxReportedErrors = 50;
 
 std::string Quote(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    return std::string("\"").append(text).append("\"");
 }
 
 // --- strict checks: "" when the text converts cleanly, else what is wrong --------------------------------

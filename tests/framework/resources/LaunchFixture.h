@@ -57,7 +57,7 @@ protected:
         content_ = dataDir() / "content";
         WriteContent("config.ini", "UPDATE_MODE=off");
         for (int i = 0; i < kBatch0Panels; ++i) {
-            std::string name = "P" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+            std::string name = std::string("P") + (i < 10 ? "0" : "") + std::to_string(i);
             WriteContent("uiproject/Assets/QBundles/QPanels/" + name + ".prefab",
                          "{\"name\":\"" + name + "\",\"children\":[{\"name\":\"c\"}]}");
         }

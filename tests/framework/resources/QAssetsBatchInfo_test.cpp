@@ -15,7 +15,7 @@ using qelto::QAssetsBatchInfo;
 std::shared_ptr<QAssetsBatchInfo> ThreeBatches() {
     auto info = std::make_shared<QAssetsBatchInfo>();
     info->indexList = {0, 3, 5, 9};
-    for (int i = 0; i < 9; ++i) info->bundleNameList.push_back("n" + std::to_string(i));
+    for (int i = 0; i < 9; ++i) info->bundleNameList.push_back(std::string("n").append(std::to_string(i)));
     return info;
 }
 
@@ -55,7 +55,8 @@ TEST(QAssetsBatchInfoTest, EachUserBoundsTheBatchArithmeticItsOwnWay) {
                                          : std::string(c.user) == "launch" ? info.LaunchLoaderNames(c.index)
                                                                            : info.BackgroundNames(c.index);
         ASSERT_EQ(names.size(), c.names) << c.user << " index " << c.index;
-        for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], "n" + std::to_string(i));
+        for (std::size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(names[i], std::string("n").append(std::to_string(i)));
     }
 }
 
