@@ -40,12 +40,8 @@ QEntry* g_instance = nullptr;
 // module joins this list (at its place) in the layer that builds it.
 const std::vector<platform::Type>& FrameworkModulesInTeardownOrder() {
     static const std::vector<platform::Type> order = {
-        &QCallBackModule::StaticType(),
-        &QSceneModule::StaticType(),
-        &QSceneLoadModule::StaticType(),
-        &QUIModule::StaticType(),
-        &QAudioModule::StaticType(),
-        &QLoadModule::StaticType(),
+        &QCallBackModule::StaticType(), &QSceneModule::StaticType(), &QSceneLoadModule::StaticType(),
+        &QUIModule::StaticType(),       &QAudioModule::StaticType(), &QLoadModule::StaticType(),
     };
     return order;
 }
@@ -252,7 +248,8 @@ void QEntry::Initialize() {
         if (launches <= 1)
             platform::SafeHook(statistics.get(), "SendUserDataImmediately",
                                [&] { statistics->SendUserDataImmediately(); });
-        platform::SafeHook(statistics.get(), "SendSessionStartEvent", [&] { statistics->SendSessionStartEvent(); });
+        platform::SafeHook(statistics.get(), "SendSessionStartEvent",
+                           [&] { statistics->SendSessionStartEvent(); });
     }
     OpenFirstLoadingPanel();
 }
@@ -461,13 +458,13 @@ void QEntry::OpenFirstLoadingPanel() {
     auto ui = GetModule<QUIModule>();
     if (ui && ui->GetPanel<QFirstLoadingPanel>()) {
         std::weak_ptr<platform::Object> weak = weak_from_this();
-        ui->OpenPanel<QFirstLoadingPanel>(
-            true,
-            [weak](const std::shared_ptr<QPanel>&) {
-                auto self = std::dynamic_pointer_cast<QEntry>(weak.lock());
-                if (self && self->_registered && !self->IsDestroyed()) self->StartAssetUpdate();
-            },
-            {});
+        ui->OpenPanel<QFirstLoadingPanel>(true,
+                                          [weak](const std::shared_ptr<QPanel>&) {
+                                              auto self = std::dynamic_pointer_cast<QEntry>(weak.lock());
+                                              if (self && self->_registered && !self->IsDestroyed())
+                                                  self->StartAssetUpdate();
+                                          },
+                                          {});
         return;
     }
     platform::Log::Error("没有UI模块或首次加载界面,资源更新直接开始");
@@ -518,8 +515,8 @@ void QEntry::OnAssetUpdateComplete() {
         const char* fromServer =
             prefs.GetInt(PrefsKey(EPrefsKey::Valid_asset_batch_from_server), 0) > 0 ? "True" : "False";
         platform::Out("游戏使用的有效资源本本号," + version + ",是服务器资源吗? " + fromServer);
-        platform::Log::Info("<color=#00ff00>游戏使用的有效资源本本号," + version + ",是服务器资源吗 " + fromServer +
-                            "</color>");
+        platform::Log::Info("<color=#00ff00>游戏使用的有效资源本本号," + version + ",是服务器资源吗 " +
+                            fromServer + "</color>");
     } else {
         platform::Log::Info("<color=#00ff00>当前采用运行时缓存资源策略……</color>");
         platform::Out("当前采用运行时缓存资源策略……");
