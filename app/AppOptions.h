@@ -23,12 +23,12 @@ struct AppOptions {
     std::optional<platform::DateTime> clock;
     std::optional<std::uint64_t> seed;
     std::vector<std::pair<std::string, std::string>> settings;  // deployment-setting overrides, in order
-    std::vector<std::string> connectTo;                          // HOST:PORT:ADDR:PORT routes for HTTP
-    std::string caFile;                                          // an extra CA file to trust
-    std::string bridgeLog;                                       // JSON lines of the native bridge's calls
-    std::optional<std::pair<int, int>> window;                   // --window WxH: the screen's size in pixels
-    std::string screenshot;                                      // a PNG of the last frame
-    std::string inputScript;                                     // timed input, one JSON object per line
+    std::vector<std::string> connectTo;                         // HOST:PORT:ADDR:PORT routes for HTTP
+    std::string caFile;                                         // an extra CA file to trust
+    std::string bridgeLog;                                      // JSON lines of the native bridge's calls
+    std::optional<std::pair<int, int>> window;                  // --window WxH: the screen's size in pixels
+    std::string screenshot;                                     // a PNG of the last frame
+    std::string inputScript;                                    // timed input, one JSON object per line
 };
 
 struct ParseOutcome {
@@ -91,13 +91,14 @@ inline ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOption
         ->type_name("HOST:PORT:ADDR:PORT")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    app.add_option("--ca-file", o.caFile, "Also trust the certificates of FILE (PEM) for HTTPS")->type_name("FILE");
+    app.add_option("--ca-file", o.caFile, "Also trust the certificates of FILE (PEM) for HTTPS")
+        ->type_name("FILE");
     app.add_option("--bridge-log", o.bridgeLog, "Write every native bridge call to FILE as JSON lines")
         ->type_name("FILE");
     std::string window;
-    auto* windowOpt =
-        app.add_option("--window", window, "Window size in pixels (default 540x960; also the headless screen)")
-            ->type_name("WxH");
+    auto* windowOpt = app.add_option("--window", window,
+                                     "Window size in pixels (default 540x960; also the headless screen)")
+                          ->type_name("WxH");
     app.add_option("--screenshot", o.screenshot,
                    "Write the last frame to FILE as a PNG (in a headless run too, drawn off-screen)")
         ->type_name("FILE");

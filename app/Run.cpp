@@ -11,16 +11,16 @@
 
 #include "app/StartUpReport.h"
 #include "platform/assets/Template.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
-#include "platform/device/Device.h"
-#include "platform/io/Files.h"
-#include "platform/audio/AudioSystem.h"
 #include "platform/device/AnalyticsSession.h"
+#include "platform/device/Device.h"
 #include "platform/device/NativeBridge.h"
 #include "platform/gui/GuiSystem.h"
+#include "platform/io/Files.h"
 #include "platform/io/Http.h"
 #include "platform/io/Prefs.h"
 #include "platform/io/Settings.h"
@@ -169,8 +169,8 @@ int RunApp(const AppOptions& options, const std::string& executablePath) {
     auto device = MakeDevice(*settings, package, data);
     if (options.window) device->MutableFacts().SetScreen(screenW, screenH);
     engine.services().Set<platform::Device>(device);
-    engine.services().Set<platform::PreferencesStore>(std::make_shared<platform::SqlitePreferencesStore>(
-        platform::SqlitePreferencesStore::PathIn(data)));
+    engine.services().Set<platform::PreferencesStore>(
+        std::make_shared<platform::SqlitePreferencesStore>(platform::SqlitePreferencesStore::PathIn(data)));
     auto http = std::make_shared<platform::CurlHttpClient>();
     for (const auto& rule : options.connectTo)
         if (!http->AddConnectTo(rule)) platform::Log::Error("--connect-to " + rule + " refused");

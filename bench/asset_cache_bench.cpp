@@ -16,8 +16,8 @@
 #include "framework/core/QClientSetting.h"
 #include "framework/core/QGameMachine.h"
 #include "framework/resources/QAssetsCacheState.h"
+#include "framework/resources/QLaunchLoader.h"
 #include "platform/assets/Archive.h"
-#include "platform/assets/BatchInfo.h"
 #include "platform/assets/BundleCache.h"
 #include "platform/assets/Manifest.h"
 #include "platform/core/Engine.h"
@@ -27,6 +27,7 @@
 #include "platform/io/Md5.h"
 #include "platform/io/Prefs.h"
 #include "tests/support/LoopbackServer.h"
+#include "tools/pipeline/BatchInfoBuild.h"
 
 namespace {
 
@@ -57,8 +58,8 @@ struct World {
             std::string payload(kFileBytes, '\0');
             for (auto& c : payload) c = static_cast<char>(random());
             platform::ArchiveWriter writer;
-            writer.Add("b" + std::to_string(i), platform::AssetKind::Raw, payload);
-            writer.SetMainAsset("b" + std::to_string(i));
+            writer.Add(std::string("b") + std::to_string(i), platform::AssetKind::Raw, payload);
+            writer.SetMainAsset(std::string("b") + std::to_string(i));
             std::string bytes;
             writer.Write(bytes);
             std::ofstream(folder / name, std::ios::binary) << bytes;
@@ -66,9 +67,9 @@ struct World {
             names.push_back(name);
         }
         std::string infoBytes;
-        platform::BatchInfoData::FromBatches({names}).WriteArchive(infoBytes);
-        std::ofstream(folder / platform::kBatchInfoBundleName, std::ios::binary) << infoBytes;
-        manifest.Add(platform::kBatchInfoBundleName, platform::Md5(infoBytes), {});
+        platform::WriteBatchInfoArchive(platform::BatchInfoFromBatches({names}), infoBytes);
+        std::ofstream(folder / qelto::QLaunchLoader::BATCH_INFO_ABNAME, std::ios::binary) << infoBytes;
+        manifest.Add(qelto::QLaunchLoader::BATCH_INFO_ABNAME, platform::Md5(infoBytes), {});
         std::string manifestBytes;
         manifest.WriteArchive(manifestBytes);
         std::ofstream(folder / "uiproject", std::ios::binary) << manifestBytes;

@@ -204,7 +204,7 @@ struct Scene {
 
     void Frame(int n) {
         if (fill) fill->SetFillAmount(static_cast<float>(n % 101) / 100.f);
-        if (percent) percent->SetText((n % 101 < 10 ? "0" : "") + std::to_string(n % 101) + "%");
+        if (percent) percent->SetText(std::string(n % 101 < 10 ? "0" : "") + std::to_string(n % 101) + "%");
         session->PollEvents();
         engine->Step();
         session->Present();

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/data/QSheetBuild.h"
 #include "framework/data/QSheetRegistry.h"
 #include "game/sheets/Sheets.h"
 #include "platform/assets/Archive.h"
+#include "tools/pipeline/QSheetBuild.h"
 
 namespace {
 

@@ -1,6 +1,9 @@
 # Shared settings for the project's own targets.
 function(archery_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(ARCHERY_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # A static library made of every source file under the given folder, linked to its DEPS. Layers link the

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "framework/data/QCsvReader.h"
-#include "framework/data/QSheetBuild.h"
 #include "game/sheets/Sheets.h"
+#include "tools/pipeline/QSheetBuild.h"
 
 namespace {
 

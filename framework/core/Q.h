@@ -92,7 +92,8 @@ public:
         return QSheetRegistry::RowData<T>(key, xlsxName);
     }
     template <class T>
-    static std::shared_ptr<const T> RowDataByIndex(int index, std::string_view xlsxName = {}, bool tryGet = false) {
+    static std::shared_ptr<const T> RowDataByIndex(int index, std::string_view xlsxName = {},
+                                                   bool tryGet = false) {
         return QSheetRegistry::RowDataByIndex<T>(index, xlsxName, tryGet);
     }
 

@@ -17,8 +17,6 @@ namespace qelto {
 class QAssetsBatchInfo : public platform::Asset {
     QTYPE(QAssetsBatchInfo, platform::Asset)
 public:
-    static constexpr const char* MAIN_ASSET_NAME = platform::kBatchInfoAssetName;
-
     QAssetsBatchInfo() = default;
     explicit QAssetsBatchInfo(platform::BatchInfoData data)
         : indexList(std::move(data.indexList)), bundleNameList(std::move(data.bundleNameList)) {}

@@ -15,6 +15,7 @@
 
 #include "framework/core/QLogic.h"
 #include "platform/assets/Archive.h"
+#include "platform/assets/Manifest.h"
 #include "platform/core/Event.h"
 #include "platform/io/Md5.h"
 
@@ -43,7 +44,7 @@ public:
                                                 const platform::Args& args)>;
 
     static constexpr int RELOAD_COUNT = 3;
-    static constexpr const char* MANIFEST_ASSET_NAME = "AssetBundleManifest";
+    static constexpr const char* MANIFEST_ASSET_NAME = platform::kManifestAssetName;
     // Main assets load synchronously (true) or by an asynchronous engine load (false).
     static bool useSyncWhenLoadAsset;
     // Frame number at which the last main-asset load was started by any bundle.

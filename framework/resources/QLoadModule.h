@@ -37,10 +37,6 @@ public:
     using InstancePtr = std::shared_ptr<platform::GameObject>;
     using BundleDict = std::map<std::string, std::map<std::string, BundlePtr>>;
 
-    // Bundle names of data sheets start with this; the batch info bundle of a folder has this name.
-    static constexpr const char* kSheetBundlePrefix = "assets/qbundles/xlsxassets";
-    static constexpr const char* kBatchInfoBundleName = "assets/qbundles/assetbatchinfo.asset";
-
     QLoadModule();
     ~QLoadModule() override;
 

@@ -176,7 +176,7 @@ bool Animator::Resolve(int hash, int& layer, int& state, const char* what, std::
     }
     if (state >= 0) return true;
     std::string who = gameObject() ? gameObject()->Path() : std::string("?");
-    std::string stateText = name.empty() ? std::to_string(hash) : "\"" + std::string(name) + "\"";
+    std::string stateText = name.empty() ? std::to_string(hash) : std::string("\"").append(name).append("\"");
     if (!controller_)
         Log::Warning("Animator " + who + ": " + what + " " + LogExcerpt(stateText) + " without a controller");
     else

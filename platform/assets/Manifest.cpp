@@ -19,13 +19,21 @@ bool Fail(std::string* error, std::string text) {
 }
 
 std::string Quote(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
+    return std::string("\"").append(s).append("\"");
 }
 
 }  // namespace
 
 bool IsSafeBundleName(std::string_view name) {
     return IsSafeRelativeName(name);
+}
+
+std::string MainAssetNameForPath(std::string_view assetPath) {
+    std::size_t slash = assetPath.rfind('/');
+    std::string_view file = slash == std::string_view::npos ? assetPath : assetPath.substr(slash + 1);
+    std::size_t dot = file.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) file = file.substr(0, dot);
+    return std::string(file);
 }
 
 bool BundleManifest::Add(std::string name, const Hash128& hash, std::vector<std::string> dependencies,

@@ -22,6 +22,9 @@ inline constexpr const char* kManifestAssetName = "AssetBundleManifest";
 
 // A bundle name stays below its folder (no "..", no absolute path, no backslash, no empty segment).
 bool IsSafeBundleName(std::string_view name);
+// The main asset's name of a bundle made from an asset path: the file name without its extension, spelled
+// as in the path.
+std::string MainAssetNameForPath(std::string_view assetPath);
 
 struct ManifestBundle {
     std::string name;

@@ -16,8 +16,10 @@ using Args = std::vector<std::any>;
 template <class T>
 T ArgOr(const Args& args, size_t i, T fallback = T{}) {
     if (i >= args.size()) return fallback;
-    if (const T* v = std::any_cast<T>(&args[i])) return *v;
-    return fallback;
+    // The type test first: GCC 12 otherwise warns of bounds on the index already checked.
+    const std::any& a = args[i];
+    if (a.type() != typeid(T)) return fallback;
+    return *std::any_cast<T>(&a);
 }
 
 template <class... A>

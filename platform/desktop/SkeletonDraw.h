@@ -1,20 +1,23 @@
 #pragma once
-// Skeletons on the desktop renderer: the scene walk that finds skeleton renderers, and the regions of a
-// posed skeleton as textured quads in output pixels (SDL_RenderGeometry draws them, batched per atlas page).
+// Skeletons on the desktop renderer: the scene walk's drawers for skeleton renderers and skeleton graphics,
+// and the regions of a posed skeleton as textured quads in output pixels (batched per atlas page).
 #include <SDL.h>
 
 #include <memory>
 #include <vector>
 
 #include "platform/anim/Skeleton.h"
+#include "platform/desktop/GraphicDrawing.h"
 
 namespace platform {
 
-class GameObject;
-class SkeletonRenderer;
-
-// Enabled skeleton renderers under the object (active ones only), in hierarchy order.
-void CollectSkeletonRenderers(GameObject* go, std::vector<SkeletonRenderer*>& out);
+namespace render {
+// A skeleton renderer of the scene, and a skeleton graphic of a canvas (in its colour), clipped.
+int SkeletonSortingOrder(const Component* renderer);
+void DrawSkeletonRenderer(DrawContext& dc, Component* renderer, const Projector& proj, const Clip& clip);
+void DrawSkeletonGraphic(DrawContext& dc, Graphic* graphic, RectTransform* rt, const Projector& proj,
+                         const Clip& clip, Color color);
+}  // namespace render
 
 // Calls draw(texture, points, uvs, color) for every region of the mesh, back to front: four corners (bl, tl,
 // tr, br) that `map` took from the skeleton's space to output pixels, and the region's colour times the tint.

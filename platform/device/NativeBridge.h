@@ -5,7 +5,7 @@
 //     platform::JavaObject sdk("com.tarnwick.nubo.RangersSDK");
 //     sdk.Call("OnGameEnd", std::string("7"), std::string("success"), 42);   // String, String, int
 //     platform::JavaObject activity =
-//         platform::JavaClass("com.unity3d.player.UnityPlayer").GetStaticObject("currentActivity");
+//         platform::JavaClass("com.example.game.Bridge").GetStaticObject("currentActivity");
 //
 // Argument types follow the C++ types: bool → boolean, integers of up to 32 bits → int, wider (or unsigned
 // 32-bit) → long, float → float, double → double, text → String, JavaObject → the object.

@@ -392,6 +392,11 @@ std::string HeadlessGuiBackend::Dump() const {
 }
 
 namespace {
+// "#3": the label of an action on the fourth field of a kind.
+std::string IndexLabel(int index) {
+    return std::string("#").append(std::to_string(index));
+}
+
 template <class Records>
 bool Drew(const Records& records, GuiRecordKind kind, std::string_view text, int occurrence) {
     for (const GuiRecord& r : records)
@@ -420,8 +425,7 @@ bool HeadlessGuiBackend::TypeInto(std::string_view fieldLabel, std::string text,
 }
 
 bool HeadlessGuiBackend::TypeIntoField(int index, std::string text) {
-    pending_.push_back(
-        {Action::Kind::TypeIndex, "#" + std::to_string(index), index, std::move(text), {}, false});
+    pending_.push_back({Action::Kind::TypeIndex, IndexLabel(index), index, std::move(text), {}, false});
     int seen = 0;
     for (const GuiRecord& r : last_)
         if (r.kind == GuiRecordKind::TextField || r.kind == GuiRecordKind::TextArea) ++seen;
@@ -429,7 +433,7 @@ bool HeadlessGuiBackend::TypeIntoField(int index, std::string text) {
 }
 
 bool HeadlessGuiBackend::ScrollTo(int index, Vector2 scroll) {
-    pending_.push_back({Action::Kind::Scroll, "#" + std::to_string(index), index, {}, scroll, false});
+    pending_.push_back({Action::Kind::Scroll, IndexLabel(index), index, {}, scroll, false});
     int seen = 0;
     for (const GuiRecord& r : last_)
         if (r.kind == GuiRecordKind::ScrollView) ++seen;

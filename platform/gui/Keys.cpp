@@ -37,7 +37,7 @@ constexpr Named kNamed[] = {
 std::string RangeName(int code) {
     if (code >= 48 && code <= 57) return "Alpha" + std::to_string(code - 48);
     if (code >= 97 && code <= 122) return std::string(1, static_cast<char>('A' + code - 97));
-    if (code >= 282 && code <= 293) return "F" + std::to_string(code - 281);
+    if (code >= 282 && code <= 293) return std::string("F").append(std::to_string(code - 281));
     return {};
 }
 

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "framework/data/QSheetBuild.h"
 #include "framework/data/QSheetRegistry.h"
 #include "game/sheets/Sheets.h"
 #include "platform/assets/Archive.h"
+#include "tools/pipeline/QSheetBuild.h"
 
 namespace testing_support {
 

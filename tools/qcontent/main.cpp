@@ -6,7 +6,7 @@
 //   config.ini                   start-up configuration; copied as it is
 //   resources/**                 built-in resources loaded by path (launch scene, entry template, client
 //                                setting, deployment settings, default animation controller); copied as they
-//                                are, JSON ones (.json .prefab .scene .unity .controller) checked
+//                                are, JSON ones (.json .prefab .scene .controller) checked
 //   <folder>/<asset path>        a bundle folder: any top-level folder whose name is lower-case letters,
 //                                digits, '_' or '-', except the source-only folders below. The game's one
 //                                folder is "uiproject"; asset paths look like
@@ -14,13 +14,13 @@
 //   sheets/ sprites/ sounds/ animations/ skeletons/
 //                                source-only: read by their own builders, never bundle folders themselves
 //   batches.json                 the batch list: per bundle folder, which bundles make up each asset batch
-//                                (patterns and rules in platform/assets/BatchInfo.h); each folder it names
-//                                gets its batch info bundle "assets/qbundles/assetbatchinfo.asset"
+//                                (patterns and rules in tools/pipeline/BatchInfoBuild.h); each folder it
+//                                names gets its batch info bundle "assets/qbundles/assetbatchinfo.asset"
 //   sheets/<Sheet>[.<variant>].csv
-//                                data sheets: one bundle each in "uiproject" under "assets/qbundles/xlsxassets"
-//                                (rules in framework/data/QSheetBuild.h)
+//                                data sheets: one bundle each in "uiproject" under
+//                                "assets/qbundles/xlsxassets" (rules in tools/pipeline/QSheetBuild.h)
 //   skeletons/<folder>/<Name>/   a skeleton source and its part images: one bundle each under
-//                                "assets/qbundles/skeletons" (platform/assets/SkeletonContentBuild.h)
+//                                "assets/qbundles/skeletons" (tools/pipeline/SkeletonContentBuild.h)
 //   hidden files and folders (a leading '.') are skipped everywhere
 //
 // Package folder (output):
@@ -34,14 +34,14 @@
 //                                bundle of the folder with the MD5 of its file and its direct dependencies
 //   .qcontent-stamp.json         what the last build read and wrote, so the next one redoes only what changed
 //
-// Plain assets by extension: .prefab .json object template, .scene .unity scene, .controller animation
+// Plain assets by extension: .prefab .json object template, .scene scene, .controller animation
 // controller (all JSON), .wav .ogg .mp3 .png .jpg .bytes raw bytes, .txt text. Any other extension in a
 // bundle folder stops the build. A JSON asset declares the bundles it needs with a top-level "dependencies"
 // array of asset paths in the same folder (any letter case), e.g. "dependencies":
 // ["Assets/QBundles/Fx/Hit.prefab"]; a panel template declares none.
 //
 // More builders (data sheets, sprite atlases, animation controllers, batch infos) plug in as further entries
-// of DefaultContentBuilders() in platform/assets/ContentBuild.cpp: each plans bundle jobs from its own
+// of DefaultContentBuilders() in tools/pipeline/ContentBuild.cpp: each plans bundle jobs from its own
 // sources, and the build handles change detection, manifests and atomic writes for all of them.
 //
 // Exit status: 0 built, 1 a content error (the message names the file and the problem), 2 bad usage.
@@ -53,11 +53,15 @@
 #include <string_view>
 #include <vector>
 
-#include "game/sheets/SheetContent.h"
-#include "platform/assets/ContentBuild.h"
+#include "game/sheets/Sheets.h"
 #include "platform/core/Log.h"
+#include "tools/pipeline/ContentBuild.h"
+#include "tools/pipeline/QSheetBuild.h"
 
 namespace {
+
+// The game's data sheets go into its one bundle folder.
+constexpr const char* kSheetBundleFolder = "uiproject";
 
 int Usage(const char* error) {
     if (error) std::fprintf(stderr, "qcontent: %s\n", error);
@@ -85,7 +89,7 @@ int main(int argc, char** argv) {
     if (options.contentDir.empty() || options.outDir.empty())
         return Usage("both --content and --out are needed");
     std::vector<platform::ContentBuilder> builders = platform::DefaultContentBuilders();
-    builders.push_back(archery::GameSheetContentBuilder());
+    builders.push_back(qelto::SheetContentBuilder(archery::NewGameSheet, kSheetBundleFolder));
     platform::ContentBuildReport report = platform::BuildContent(options, builders);
     return report.ok ? 0 : 1;
 }

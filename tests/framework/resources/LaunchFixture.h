@@ -14,16 +14,17 @@
 #include "framework/core/QPlatform.h"
 #include "framework/resources/QAssetsCacheState.h"
 #include "framework/resources/QBundle.h"
+#include "framework/resources/QLaunchLoader.h"
 #include "framework/resources/QLoadModule.h"
 #include "framework/resources/QLoadingState.h"
 #include "framework/resources/QSceneLoadModule.h"
 #include "framework/resources/QSceneModule.h"
 #include "platform/assets/BatchInfo.h"
 #include "platform/assets/BundleCache.h"
-#include "platform/assets/ContentBuild.h"
 #include "platform/core/GameObject.h"
 #include "tests/framework/core/CoreFixture.h"
 #include "tests/support/LoopbackServer.h"
+#include "tools/pipeline/ContentBuild.h"
 
 namespace launch_test {
 
@@ -56,7 +57,7 @@ protected:
         content_ = dataDir() / "content";
         WriteContent("config.ini", "UPDATE_MODE=off");
         for (int i = 0; i < kBatch0Panels; ++i) {
-            std::string name = "P" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+            std::string name = std::string("P") + (i < 10 ? "0" : "") + std::to_string(i);
             WriteContent("uiproject/Assets/QBundles/QPanels/" + name + ".prefab",
                          "{\"name\":\"" + name + "\",\"children\":[{\"name\":\"c\"}]}");
         }
@@ -141,7 +142,8 @@ protected:
 
     // Bundle names of the built folder, in batch-info order.
     std::vector<std::string> BatchNames(int batch) const {
-        std::ifstream in(package_ / "android/uiproject" / platform::kBatchInfoBundleName, std::ios::binary);
+        std::ifstream in(package_ / "android/uiproject" / qelto::QLaunchLoader::BATCH_INFO_ABNAME,
+                         std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         auto archive = platform::Archive::Open(bytes);
         if (!archive) return {};

@@ -5,6 +5,7 @@
 #include "platform/assets/Archive.h"
 #include "platform/assets/AssetLoad.h"
 #include "platform/assets/BatchInfo.h"
+#include "tools/pipeline/BatchInfoBuild.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ using qelto::QAssetsBatchInfo;
 std::shared_ptr<QAssetsBatchInfo> ThreeBatches() {
     auto info = std::make_shared<QAssetsBatchInfo>();
     info->indexList = {0, 3, 5, 9};
-    for (int i = 0; i < 9; ++i) info->bundleNameList.push_back("n" + std::to_string(i));
+    for (int i = 0; i < 9; ++i) info->bundleNameList.push_back(std::string("n").append(std::to_string(i)));
     return info;
 }
 
@@ -54,7 +55,8 @@ TEST(QAssetsBatchInfoTest, EachUserBoundsTheBatchArithmeticItsOwnWay) {
                                          : std::string(c.user) == "launch" ? info.LaunchLoaderNames(c.index)
                                                                            : info.BackgroundNames(c.index);
         ASSERT_EQ(names.size(), c.names) << c.user << " index " << c.index;
-        for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], "n" + std::to_string(i));
+        for (std::size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(names[i], std::string("n").append(std::to_string(i)));
     }
 }
 
@@ -70,10 +72,9 @@ TEST(QAssetsBatchInfoTest, CountsBeyondTheListAreClampedNotRead) {
 }
 
 TEST(QAssetsBatchInfoTest, ABatchInfoEntryLoadsAsTheFrameworkType) {
-    auto data =
-        platform::BatchInfoData::FromBatches({{"assets/a.prefab", "assets/b.prefab"}, {"assets/c.wav"}});
+    auto data = platform::BatchInfoFromBatches({{"assets/a.prefab", "assets/b.prefab"}, {"assets/c.wav"}});
     std::string bytes, error;
-    ASSERT_TRUE(data.WriteArchive(bytes, &error)) << error;
+    ASSERT_TRUE(platform::WriteBatchInfoArchive(data, bytes, &error)) << error;
     auto archive = platform::LoadedArchive::Open(platform::Archive::Open(bytes, &error), "batchinfo");
     ASSERT_TRUE(archive) << error;
     // The bundle's main asset is asked for by its lower-cased file name.

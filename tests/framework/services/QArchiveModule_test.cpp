@@ -843,7 +843,8 @@ public:
         ++_generation;
         _payload.assign(64, std::string());
         for (size_t i = 0; i < _payload.size(); ++i)
-            _payload[i] = "g" + std::to_string(_generation) + "-" + std::to_string(i) + std::string(240, 'x');
+            _payload[i] = std::string("g") + std::to_string(_generation) + "-" + std::to_string(i) +
+                          std::string(240, 'x');
     }
     bool Consistent() const {
         const std::string mark = "g" + std::to_string(_generation) + "-";

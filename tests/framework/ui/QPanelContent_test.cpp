@@ -2,10 +2,10 @@
 // module reads them from the package, and the panel binds the atlas's sprites.
 #include <gtest/gtest.h>
 
-#include "platform/assets/ContentBuild.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Selectable.h"
 #include "tests/framework/ui/PanelFixture.h"
+#include "tools/pipeline/ContentBuild.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "game/sheets/SheetContent.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -14,8 +14,12 @@ using ::testing::ElementsAre;
 TEST(EventTest, ListenersRunInSubscriptionOrderWithTheArguments) {
     Event<int, const std::string&> e;
     std::vector<std::string> seen;
-    e += [&](int n, const std::string& s) { seen.push_back("a" + std::to_string(n) + s); };
-    auto b = e.Add([&](int n, const std::string& s) { seen.push_back("b" + std::to_string(n) + s); });
+    e += [&](int n, const std::string& s) {
+        seen.push_back(std::string("a").append(std::to_string(n)).append(s));
+    };
+    auto b = e.Add([&](int n, const std::string& s) {
+        seen.push_back(std::string("b").append(std::to_string(n)).append(s));
+    });
     e(1, "x");
     e -= b;
     e.Raise(2, "y");

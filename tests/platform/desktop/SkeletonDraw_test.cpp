@@ -8,7 +8,7 @@
 #include "platform/anim/SkeletonComponents.h"
 #include "platform/assets/Archive.h"
 #include "platform/assets/AssetLoad.h"
-#include "platform/assets/SkeletonContentBuild.h"
+#include "tools/pipeline/SkeletonContentBuild.h"
 #include "platform/io/Files.h"
 #include "tests/platform/desktop/DesktopTestKit.h"
 

@@ -27,12 +27,11 @@ TEST_F(NativeBridgeTest, RecordsObjectsCallsAndStaticFieldsWithJavaTypes) {
     EXPECT_EQ(sdk.className(), "com.tarnwick.nubo.RangersSDK");
     sdk.Call("OnInitInfo", 3, std::int64_t{1200}, std::string("A"));
     sdk.Call("OnGameEnd", "7", std::string_view("success"), 42);
-    JavaObject activity = JavaClass("com.unity3d.player.UnityPlayer").GetStaticObject("currentActivity");
+    JavaObject activity = JavaClass("com.example.game.Bridge").GetStaticObject("currentActivity");
     ASSERT_TRUE(activity.valid());
     EXPECT_EQ(activity.className(), "android.app.Activity");
     // The same activity every time.
-    EXPECT_EQ(JavaClass("com.unity3d.player.UnityPlayer").GetStaticObject("currentActivity").id(),
-              activity.id());
+    EXPECT_EQ(JavaClass("com.example.game.Bridge").GetStaticObject("currentActivity").id(), activity.id());
 
     auto calls = bridge_->Calls();
     ASSERT_EQ(calls.size(), 5u);
@@ -49,7 +48,7 @@ TEST_F(NativeBridgeTest, RecordsObjectsCallsAndStaticFieldsWithJavaTypes) {
     EXPECT_EQ(std::get<std::int64_t>(calls[1].args[1]), 1200);
     EXPECT_EQ(std::get<std::string>(calls[2].args[1]), "success");
     EXPECT_EQ(calls[3].kind, NativeCallKind::GetStatic);
-    EXPECT_EQ(calls[3].className, "com.unity3d.player.UnityPlayer");
+    EXPECT_EQ(calls[3].className, "com.example.game.Bridge");
     EXPECT_EQ(calls[3].member, "currentActivity");
     for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i].sequence, i + 1);
     EXPECT_EQ(bridge_->CallsTo("OnGameEnd").size(), 1u);

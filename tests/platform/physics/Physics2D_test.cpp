@@ -87,8 +87,9 @@ TEST_F(Physics2DTest, PointQueryFindsEveryOverlappingColliderOnAllLayersForTheCa
 
 TEST_F(Physics2DTest, CircleQueryHonoursTheMaskAndStopsAtAFullBuffer) {
     for (int i = 0; i < 130; ++i)
-        Make<CircleCollider2D>("c" + std::to_string(i), {0.01f * i, 0, 0})->SetRadius(0.1f);
-    for (int i = 0; i < 3; ++i) Make("floor" + std::to_string(i), {0, 0.1f * i, 0}, 8);
+        Make<CircleCollider2D>(std::string("c").append(std::to_string(i)), {0.01f * i, 0, 0})
+            ->SetRadius(0.1f);
+    for (int i = 0; i < 3; ++i) Make(std::string("floor").append(std::to_string(i)), {0, 0.1f * i, 0}, 8);
     Make("outside", {3, 0, 0});
 
     std::array<Collider2D*, 100> buffer{};

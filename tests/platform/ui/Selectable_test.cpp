@@ -110,8 +110,8 @@ TEST_F(SelectableTest, ToggleGroupKeepsOneOn) {
     auto group = groupObject->AddComponent<platform::ToggleGroup>();
     std::vector<std::shared_ptr<platform::Toggle>> toggles;
     for (int i = 0; i < 3; ++i) {
-        auto t =
-            GameObject::Create("t" + std::to_string(i), groupObject.get())->AddComponent<platform::Toggle>();
+        auto t = GameObject::Create(std::string("t") + std::to_string(i), groupObject.get())
+                     ->AddComponent<platform::Toggle>();
         t->SetGroup(group);
         toggles.push_back(t);
     }

@@ -1,4 +1,4 @@
-#include "framework/data/QSheetBuild.h"
+#include "tools/pipeline/QSheetBuild.h"
 
 #include <gtest/gtest.h>
 

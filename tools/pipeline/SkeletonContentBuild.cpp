@@ -1,12 +1,12 @@
-#include "platform/assets/SkeletonContentBuild.h"
+#include "tools/pipeline/SkeletonContentBuild.h"
 
 #include <algorithm>
 #include <map>
 
 #include "platform/anim/SkeletonData.h"
 #include "platform/assets/Archive.h"
-#include "platform/assets/UiContentBuild.h"
 #include "platform/io/Files.h"
+#include "tools/pipeline/UiContentBuild.h"
 
 namespace platform {
 

@@ -1,8 +1,9 @@
-#include "framework/data/QSheetBuild.h"
+#include "tools/pipeline/QSheetBuild.h"
 
 #include <map>
 #include <typeinfo>
 
+#include "framework/core/QDefine.h"
 #include "framework/data/QCsvReader.h"
 #include "framework/data/QSheetCells.h"
 #include "platform/assets/Archive.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr std::size_t kMaxReportedErrors = 50;
 
 std::string Quote(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    return std::string("\"").append(text).append("\"");
 }
 
 // --- strict checks: "" when the text converts cleanly, else what is wrong --------------------------------
@@ -378,8 +379,8 @@ bool ParseSheetSourceName(std::string_view fileName, QSheetSource& out, std::str
     out.sheet = std::string(sheet);
     out.variant = std::string(variant);
     out.assetName = variant.empty() ? AsciiLower(sheet) : std::string(variant);
-    out.bundleName = std::string(kSheetBundlePrefix) + "/" + AsciiLower(sheet) +
-                     (variant.empty() ? "" : "/" + AsciiLower(variant)) + ".asset";
+    out.bundleName = std::string(QDefine::xlsx_asset_folder) + "/" + AsciiLower(sheet) +
+                     (variant.empty() ? "" : "/" + AsciiLower(variant)) + QDefine::ASSET_SUFFIX;
     return true;
 }
 

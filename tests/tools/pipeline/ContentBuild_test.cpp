@@ -1,4 +1,4 @@
-#include "platform/assets/ContentBuild.h"
+#include "tools/pipeline/ContentBuild.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

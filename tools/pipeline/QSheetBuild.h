@@ -11,7 +11,7 @@
 // keeps the first row.
 //
 // The asset is the JSON of QSheetData::ToAssetJson, stored as the main entry (kind DataSheet) of a bundle of
-// its own: "assets/qbundles/xlsxassets/<sheet>.asset" (asset name "<sheet>") or
+// its own in QDefine::xlsx_asset_folder: "assets/qbundles/xlsxassets/<sheet>.asset" (asset name "<sheet>") or
 // "assets/qbundles/xlsxassets/<sheet>/<variant>.asset" (asset name "<variant>"), lower-cased.
 #include <functional>
 #include <memory>
@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "framework/data/QSheetData.h"
-#include "platform/assets/ContentBuild.h"
+#include "tools/pipeline/ContentBuild.h"
 
 namespace qelto {
 
@@ -47,7 +47,6 @@ struct QSheetSource {
 // A source file name (without folders) to its sheet, variant, asset and bundle names; false with the reason.
 bool ParseSheetSourceName(std::string_view fileName, QSheetSource& out, std::string& error);
 
-inline constexpr std::string_view kSheetBundlePrefix = "assets/qbundles/xlsxassets";
 inline constexpr std::string_view kSheetSourceDir = "sheets";
 
 // An empty sheet of the class a source's sheet id names ("Level" → LevelSheetData), or null.

@@ -3,7 +3,8 @@
 //
 // Sprite atlases: every PNG in content/sprites/<bundle folder>/<Atlas>/ is one sprite of atlas <Atlas>, named
 // by its file name without ".png" (as spelled). The atlas becomes the bundle
-// "assets/qbundles/spriteatlas/<atlas lower-cased>.spriteatlas" of that folder, holding one entry <Atlas> of
+// "assets/qbundles/spriteatlas/<atlas lower-cased>.spriteatlas" of that folder (qelto::QDefine's
+// spriteatlas_asset_folder and SPRITE_ATLAS_SUFFIX), holding one entry <Atlas> of
 // kind SpriteAtlas in the atlas format of platform/ui/Sprite.h. Sprites are not packed: each is a page of its
 // own with the whole image as its rectangle. An optional atlas.json beside the images sets the atlas's
 // pixels per unit and per-sprite values:
@@ -19,14 +20,12 @@
 // folder, built-in resources) are checked the same way by the build.
 #include <string>
 
-#include "platform/assets/ContentBuild.h"
+#include "tools/pipeline/ContentBuild.h"
 
 namespace platform {
 
 inline constexpr const char* kSpriteSourceDir = "sprites";
 inline constexpr const char* kAnimationSourceDir = "animations";
-inline constexpr const char* kSpriteAtlasBundleDir = "assets/qbundles/spriteatlas";
-inline constexpr const char* kSpriteAtlasSuffix = ".spriteatlas";
 inline constexpr const char* kControllerBundleDir = "assets/qbundles/animations";
 inline constexpr const char* kAtlasSettingsFile = "atlas.json";
 

@@ -1,4 +1,4 @@
-#include "platform/assets/ContentBuild.h"
+#include "tools/pipeline/ContentBuild.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,14 +6,15 @@
 #include <set>
 #include <system_error>
 
-#include "platform/assets/BatchInfo.h"
+#include "framework/core/QDefine.h"
 #include "platform/assets/Manifest.h"
-#include "platform/assets/SkeletonContentBuild.h"
-#include "platform/assets/UiContentBuild.h"
 #include "platform/core/Log.h"
 #include "platform/io/Files.h"
 #include "platform/io/JsonText.h"
 #include "platform/io/Md5.h"
+#include "tools/pipeline/BatchInfoBuild.h"
+#include "tools/pipeline/SkeletonContentBuild.h"
+#include "tools/pipeline/UiContentBuild.h"
 
 namespace platform {
 
@@ -25,7 +26,22 @@ constexpr int kStampFormat = 1;
 constexpr int kMaxFolderDepth = 64;
 constexpr const char* kAndroidDir = "android";
 constexpr const char* kResourcesDir = "resources";
-constexpr const char* kConfigFile = "config.ini";
+constexpr const char* kConfigFile = qelto::QDefine::config_file;
+
+std::string_view BundleNameExceptChars() {
+    return {qelto::QDefine::bundle_name_except_chars, std::size(qelto::QDefine::bundle_name_except_chars)};
+}
+
+// "'+', ' ' or '='" for the error text.
+std::string ExceptCharsText() {
+    std::string text;
+    std::string_view chars = BundleNameExceptChars();
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (i > 0) text += i + 1 == chars.size() ? " or " : ", ";
+        text += std::string("'") + chars[i] + "'";
+    }
+    return text;
+}
 
 std::string Md5Hex(std::string_view bytes) {
     return HexString(Md5(bytes), false);
@@ -290,7 +306,8 @@ private:
             if (!IsBuildableBundleName(j.bundleName)) {
                 return Fail(source + ": \"" + j.bundleName +
                             "\" cannot be a bundle name (no '..', empty segment, backslash, leading '/', "
-                            "control character, '+', ' ', '%', '#', '&' or '=')");
+                            "control character, " +
+                            ExceptCharsText() + ")");
             }
             if (j.bundleName == j.folder) {
                 return Fail(source + ": the bundle name \"" + j.bundleName +
@@ -510,8 +527,8 @@ bool ContentContext::FilesUnder(const std::string& relativeDir, std::vector<std:
 }
 
 const std::vector<std::string>& SourceOnlyContentDirs() {
-    static const std::vector<std::string> dirs = {"resources", "sheets",     "sprites",
-                                                  "sounds",    "animations", "skeletons"};
+    static const std::vector<std::string> dirs = {kResourcesDir, "sheets",     "sprites",
+                                                  "sounds",      "animations", "skeletons"};
     return dirs;
 }
 
@@ -520,7 +537,6 @@ bool AssetKindForExtension(std::string_view extension, AssetKind& out) {
         {".prefab", AssetKind::ObjectTemplate},
         {".json", AssetKind::ObjectTemplate},
         {".scene", AssetKind::Scene},
-        {".unity", AssetKind::Scene},
         {".controller", AssetKind::AnimationController},
         {".wav", AssetKind::Raw},
         {".ogg", AssetKind::Raw},
@@ -540,17 +556,9 @@ std::string BundleNameForAssetPath(std::string_view assetPath) {
     return AsciiLower(assetPath);
 }
 
-std::string MainAssetNameForPath(std::string_view assetPath) {
-    std::size_t slash = assetPath.rfind('/');
-    std::string_view file = slash == std::string_view::npos ? assetPath : assetPath.substr(slash + 1);
-    std::size_t dot = file.rfind('.');
-    if (dot != std::string_view::npos && dot > 0) file = file.substr(0, dot);
-    return std::string(file);
-}
-
 bool IsBuildableBundleName(std::string_view name) {
     if (!IsSafeBundleName(name)) return false;
-    return name.find_first_of("+ %#&=") == std::string_view::npos;
+    return name.find_first_of(BundleNameExceptChars()) == std::string_view::npos;
 }
 
 bool DeclaredDependencies(const std::string& json, std::vector<std::string>& bundleNames,

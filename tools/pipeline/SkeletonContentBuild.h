@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/assets/ContentBuild.h"
+#include "tools/pipeline/ContentBuild.h"
 
 namespace platform {
 

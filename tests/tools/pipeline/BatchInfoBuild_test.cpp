@@ -1,4 +1,4 @@
-#include "platform/assets/BatchInfo.h"
+#include "tools/pipeline/BatchInfoBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "framework/resources/QLaunchLoader.h"
 #include "platform/assets/Archive.h"
 #include "platform/assets/Manifest.h"
 #include "tests/support/EngineFixture.h"
@@ -101,7 +102,7 @@ protected:
         return platform::BuildContent({content_.path().string(), out_.path().string()}, builders);
     }
     std::optional<platform::BatchInfoData> Info() const {
-        std::string bytes = Read(std::string("android/uiproject/") + platform::kBatchInfoBundleName);
+        std::string bytes = Read(std::string("android/uiproject/") + qelto::QLaunchLoader::BATCH_INFO_ABNAME);
         auto archive = platform::Archive::Open(bytes);
         if (!archive) return std::nullopt;
         auto entry = archive->Find(platform::kBatchInfoAssetName);
@@ -126,7 +127,8 @@ TEST_F(BatchInfoBuildTest, TheFolderGetsABatchInfoListingEveryOtherBundleOfEvery
     auto manifest =
         platform::BundleManifest::FromArchive(*platform::Archive::Open(Read("android/uiproject/uiproject")));
     ASSERT_TRUE(manifest);
-    EXPECT_TRUE(manifest->Contains(platform::kBatchInfoBundleName)) << "the manifest lists the batch info";
+    EXPECT_TRUE(manifest->Contains(qelto::QLaunchLoader::BATCH_INFO_ABNAME))
+        << "the manifest lists the batch info";
 }
 
 TEST_F(BatchInfoBuildTest, ANewBundleRebuildsTheBatchInfoThoughTheListStaysTheSame) {
@@ -134,7 +136,7 @@ TEST_F(BatchInfoBuildTest, ANewBundleRebuildsTheBatchInfoThoughTheListStaysTheSa
     Write("uiproject/Assets/QBundles/QPanels/Shop.prefab", R"({"name":"Shop"})");
     auto report = Build();
     ASSERT_TRUE(report.ok) << report.error;
-    const std::string bundle = std::string("android/uiproject/") + platform::kBatchInfoBundleName;
+    const std::string bundle = std::string("android/uiproject/") + qelto::QLaunchLoader::BATCH_INFO_ABNAME;
     EXPECT_NE(std::find(report.rebuilt.begin(), report.rebuilt.end(), bundle), report.rebuilt.end());
     auto info = Info();
     ASSERT_TRUE(info);
@@ -149,7 +151,7 @@ TEST_F(BatchInfoBuildTest, ANewBundleRebuildsTheBatchInfoThoughTheListStaysTheSa
 TEST_F(BatchInfoBuildTest, WithoutABatchListNoFolderHasABatchInfo) {
     fs::remove(content_.path() / "batches.json");
     ASSERT_TRUE(Build().ok);
-    EXPECT_FALSE(fs::exists(out_.path() / "android/uiproject" / platform::kBatchInfoBundleName));
+    EXPECT_FALSE(fs::exists(out_.path() / "android/uiproject" / qelto::QLaunchLoader::BATCH_INFO_ABNAME));
 }
 
 TEST_F(BatchInfoBuildTest, ABrokenBatchListStopsTheBuildNamingTheFile) {

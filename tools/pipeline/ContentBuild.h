@@ -70,8 +70,6 @@ bool AssetKindForExtension(std::string_view extension, AssetKind& out);
 bool IsJsonAssetKind(AssetKind kind);
 // The bundle of an asset: its path inside the bundle folder, lower-cased.
 std::string BundleNameForAssetPath(std::string_view assetPath);
-// The main asset's name: the file name without its extension, spelled as in the source.
-std::string MainAssetNameForPath(std::string_view assetPath);
 // Safe for a bundle name and for a URL: a safe relative name without '+', ' ', '%', '#', '&' or '='.
 bool IsBuildableBundleName(std::string_view name);
 

@@ -1,4 +1,4 @@
-#include "platform/assets/UiContentBuild.h"
+#include "tools/pipeline/UiContentBuild.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/assets/SkeletonContentBuild.h"
+#include "tools/pipeline/SkeletonContentBuild.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
-#include "platform/assets/UiContentBuild.h"
+#include "tools/pipeline/UiContentBuild.h"
 
 #include <map>
 #include <set>
 
+#include "framework/core/QDefine.h"
 #include "platform/anim/AnimatorController.h"
 #include "platform/assets/Archive.h"
 #include "platform/io/Files.h"
@@ -144,8 +145,8 @@ ContentBuilder SpriteAtlasBuilder() {
                 const std::vector<std::string> inputs = entry.second;
                 BundleJob job;
                 job.folder = folder;
-                job.bundleName =
-                    std::string(kSpriteAtlasBundleDir) + "/" + AsciiLower(atlas) + kSpriteAtlasSuffix;
+                job.bundleName = std::string(qelto::QDefine::spriteatlas_asset_folder) + "/" +
+                                 AsciiLower(atlas) + qelto::QDefine::SPRITE_ATLAS_SUFFIX;
                 job.builder = kAtlasBuilderId;
                 job.inputs = inputs;
                 std::string where = ctx.PathOf(std::string(kSpriteSourceDir) + "/" + folder + "/" + atlas);
