@@ -11,6 +11,7 @@
 #include "platform/device/Device.h"
 #include "platform/io/Fields.h"
 #include "platform/io/Files.h"
+#include "platform/io/JsonText.h"
 
 namespace platform {
 
@@ -393,27 +394,6 @@ const RegionAttachment* Skin::Find(int slot, std::string_view name) const {
     return nullptr;
 }
 
-bool JsonDepthWithin(std::string_view text, int maxDepth) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxDepth) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
-
 std::shared_ptr<SkeletonData> SkeletonData::Read(std::string_view text, const std::string& file,
                                                  std::string* error) {
     auto fail = [&](const std::string& why) -> std::shared_ptr<SkeletonData> {
@@ -421,7 +401,8 @@ std::shared_ptr<SkeletonData> SkeletonData::Read(std::string_view text, const st
         return nullptr;
     };
     if (text.size() > Limits::kMaxBytes) return fail("skeleton: the text is larger than 4 MiB");
-    if (!JsonDepthWithin(text, Limits::kMaxDepth)) return fail("skeleton: nested deeper than 32 levels");
+    if (JsonNestingDepth(text, Limits::kMaxDepth) > Limits::kMaxDepth)
+        return fail("skeleton: nested deeper than 32 levels");
     Json doc = Json::parse(text.begin(), text.end(), nullptr, false);
     if (doc.is_discarded()) return fail("skeleton: not valid JSON");
     auto data = std::make_shared<SkeletonData>();

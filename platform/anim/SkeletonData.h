@@ -185,8 +185,4 @@ std::string SkeletonAtlasEntryName(std::string_view mainName);
 // The built-in decoder of AssetKind::Skeleton.
 std::shared_ptr<Object> DecodeSkeletonAsset(const AssetSource& source, std::string& error);
 
-// Whether the text's arrays and objects nest no deeper than maxDepth (strings skipped); a cheap check before
-// a recursive parser sees it.
-bool JsonDepthWithin(std::string_view text, int maxDepth);
-
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 #include "platform/anim/AnimatorController.h"
 #include "platform/assets/BatchInfo.h"
+#include "tools/pipeline/BatchInfoBuild.h"
 #include "platform/assets/Manifest.h"
 #include "platform/assets/Template.h"
 #include "platform/core/Log.h"
@@ -86,7 +87,7 @@ TEST(JsonTextTest, EveryReaderRefusesADocumentNestedBeyondTheBound) {
         std::string document;
         std::function<bool(const std::string&)> reads;
     } readers[] = {
-        {"batch info", BatchInfoData::FromBatches({{"a.prefab"}}).Encode(),
+        {"batch info", BatchInfoFromBatches({{"a.prefab"}}).Encode(),
          [](const std::string& t) { return BatchInfoData::Decode(t).has_value(); }},
         {"manifest", BundleManifest().Encode(),
          [](const std::string& t) { return BundleManifest::Decode(t).has_value(); }},
