@@ -2,7 +2,7 @@
 // A real entry starting up over an install package built from a small content folder (one bundle folder
 // "uiproject" in two batches, with its manifest and batch info), optionally against a loopback content
 // server serving the same tree. A "launch" is one entry; a new launch (a new process) forgets the load
-// module's registries first, while a restart keeps them.
+// module's registries and every preference not saved, while a restart keeps them.
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -114,9 +114,13 @@ protected:
             platform::GameObject::DestroyImmediate(entry->gameObject()->Self());
         entry_.reset();
     }
-    // A new process: nothing of the framework's statics survives, the preferences and the bundle cache do.
+    // A new process after the last one was killed: nothing of the framework's statics survives, nor any
+    // preference that was not saved (the teardown saves nothing either); saved preferences and the bundle
+    // cache do.
     void NewProcessLaunch() {
+        auto saved = prefs().committed();
         EndLaunch();
+        prefs().RestoreCommitted(std::move(saved));
         qelto::QLoadModule::ResetStatics();
         StartLaunch();
     }

@@ -167,6 +167,7 @@ TEST_F(AssetsCacheTest, NoMoreThanTheConfiguredNumberOfDownloadsRunAtOnceInBatch
         SCOPED_TRACE(c.config);
         Cache()->ClearAll();
         prefs().DeleteAll();
+        prefs().Save();
         server_->ClearRequests();
         server_->ResetPeak();
         Record() = LaunchRecord{};
@@ -281,6 +282,7 @@ TEST_F(AssetsCacheTest, ABundleTheServerNeverDeliversIsRetriedWithinTheBudgetAnd
         if (!c.removeFromServer) server_->SetReply(ServerPath(victim), c.reply);
         Cache()->ClearAll();
         prefs().DeleteAll();
+        prefs().Save();
         log().Clear();
         Record() = LaunchRecord{};
         Configure("UPDATE_MODE=auto");
