@@ -423,6 +423,29 @@ TEST_F(AssetsCacheTest, AnAttemptTimesOutCountedFromItsOwnStartAndAPartialFileIs
     EXPECT_TRUE(platform::BundleManifest::FromArchive(*cached));
 }
 
+TEST_F(AssetsCacheTest, ASlowFirstInstallIsNotCutOffBeforeAnyValidBatchIsRecorded) {
+    // The install package lacks a bundle, so its pass records no valid batch; the server has them all but
+    // answers each request later than the attempt time-out, which does not apply yet.
+    QAssetsCacheState::attemptTimeoutSeconds = 0.1;
+    StartServer();
+    const auto served = dataDir() / "served";
+    std::filesystem::copy(package_, served, std::filesystem::copy_options::recursive);
+    server_->SetFolder(served.string());
+    server_->SetDefaultReply({.delayMs = 300});
+    const std::string victim = "assets/qbundles/qpanels/p03.prefab";
+    std::filesystem::remove(package_ / "android/uiproject" / victim);
+    FreshLaunch();
+
+    EXPECT_TRUE(log().Contains(platform::LogLevel::Error, "游戏安装包内没有读取到一套完整的资源……"));
+    EXPECT_EQ(server_->CountRequests(kManifestPath), 1);
+    EXPECT_EQ(server_->CountRequests(kBatchInfoPath), 1);
+    for (const auto& name : BatchNames(0))
+        EXPECT_EQ(server_->CountRequests(ServerPath(name)), 1) << name << ": one attempt, never aborted";
+    EXPECT_EQ(Pref(kFromServer), 1) << "the server's batch became the valid one";
+    EXPECT_EQ(Pref(kFull), 2);
+    EXPECT_TRUE(ServerCopyCached(victim));
+}
+
 TEST_F(AssetsCacheTest, WrongArgumentsAreRefusedAndReportedOnce) {
     StartServer();
     FreshLaunch("UPDATE_MODE=off");
