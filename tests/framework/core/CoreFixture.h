@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -86,6 +87,15 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
     }
     void WriteConfig(const std::string& text) { WritePackageFile("config.ini", text); }
+
+    // Frames until the condition holds, at most `limit` of them; false when it never did.
+    bool RunUntil(const std::function<bool()>& condition, int limit = 200) {
+        for (int i = 0; i < limit; ++i) {
+            if (condition()) return true;
+            Frames(1);
+        }
+        return condition();
+    }
 
     // Runs frames (with a short real pause, so HTTP can progress) until the condition holds; false when it
     // did not within the wall-clock bound.
