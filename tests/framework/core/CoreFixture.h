@@ -82,9 +82,7 @@ protected:
     CommittedPreferencesStore& prefs() { return *prefs_; }
 
     void WritePackageFile(const std::string& relative, const std::string& text) {
-        auto path = package_ / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+        testing_support::WriteAll(package_ / relative, text);
     }
     void WriteConfig(const std::string& text) { WritePackageFile("config.ini", text); }
 

@@ -4,7 +4,6 @@
 // server serving the same tree. A "launch" is one entry; a new launch (a new process) forgets the load
 // module's registries and every preference not saved, while a restart keeps them.
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,9 +80,7 @@ protected:
     }
 
     void WriteContent(const std::string& relative, const std::string& bytes) {
-        auto path = content_ / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
+        testing_support::WriteAll(content_ / relative, bytes);
     }
     void BuildPackage() {
         auto report = platform::BuildContent({content_.string(), package_.string()});
@@ -145,9 +142,8 @@ protected:
 
     // Bundle names of the built folder, in batch-info order.
     std::vector<std::string> BatchNames(int batch) const {
-        std::ifstream in(package_ / "android/uiproject" / platform::kBatchInfoBundleName, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto archive = platform::Archive::Open(bytes);
+        auto archive = platform::Archive::Open(
+            testing_support::ReadAll(package_ / "android/uiproject" / platform::kBatchInfoBundleName));
         if (!archive) return {};
         auto info =
             platform::BatchInfoData::Decode(archive->Bytes(*archive->Find(platform::kBatchInfoAssetName)));

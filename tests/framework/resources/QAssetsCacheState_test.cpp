@@ -278,7 +278,7 @@ TEST_F(AssetsCacheTest, ABundleTheServerNeverDeliversIsRetriedWithinTheBudgetAnd
         if (c.removeFromServer) std::filesystem::remove(served.path() / "android/uiproject" / victim);
         server_ = std::make_unique<testsupport::LoopbackServer>(served.path().string());
         ASSERT_TRUE(server_->Start());
-        std::ofstream(served.path() / "android/config.ini") << "";
+        testing_support::WriteAll(served.path() / "android/config.ini", "");
         if (!c.removeFromServer) server_->SetReply(ServerPath(victim), c.reply);
         Cache()->ClearAll();
         prefs().DeleteAll();
