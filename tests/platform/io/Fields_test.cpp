@@ -234,8 +234,8 @@ struct Counts {
 }  // namespace
 
 TEST(FieldsRangeTest, OutOfRangeNumbersKeepTheDefaultAndAreReported) {
-    for (const char* text : {R"({"small":1e300})", R"({"small":4294967296})", R"({"byte":-1})", R"({"byte":256})",
-                             R"({"small":-1e300})", R"({"small":"nan"})"}) {
+    for (const char* text : {R"({"small":1e300})", R"({"small":4294967296})", R"({"byte":-1})",
+                             R"({"byte":256})", R"({"small":-1e300})", R"({"small":"nan"})"}) {
         Counts c;
         std::string error;
         EXPECT_FALSE(platform::ReadFields(c, *platform::ParseJson(text), &error)) << text;
