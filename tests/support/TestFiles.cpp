@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
 #include "platform/io/Files.h"
 
 namespace testing_support {
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "archery-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()))
-        path_ = pattern;
-    else
-        ADD_FAILURE() << "cannot make a temporary folder from " << pattern;
+    // Without its own folder a test would write into the working folder, beside other test processes.
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder from " + pattern + ": " +
+                                 std::strerror(errno));
+    path_ = pattern;
 }
 
 TempDir::~TempDir() {

@@ -6,8 +6,8 @@
 
 namespace testing_support {
 
-// A fresh, empty folder under the system's temporary folder, removed with everything in it when the object
-// goes.
+// A fresh, empty folder under the system's temporary folder (an exception when none can be made), removed
+// with everything in it when the object goes.
 class TempDir {
 public:
     TempDir();
