@@ -8,6 +8,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "tests/support/TestFiles.h"
 
 namespace testing_support {
 
@@ -20,26 +21,14 @@ protected:
     void Frames(int n = 1);
     platform::Engine& engine() { return *engine_; }
     platform::CaptureLogSink& log() { return *log_; }
-    const std::filesystem::path& dataDir() const { return dataDir_; }
+    // The test's own folder, there from construction and removed with the fixture.
+    const std::filesystem::path& dataDir() const { return dataDir_.path(); }
     platform::FixedClock& clock() { return *clock_; }
 
     std::unique_ptr<platform::Engine> engine_;
     std::shared_ptr<platform::CaptureLogSink> log_;
     std::shared_ptr<platform::FixedClock> clock_;
-    std::filesystem::path dataDir_;
-};
-
-// A fresh, empty temporary folder removed when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
+    TempDir dataDir_;
 };
 
 }  // namespace testing_support

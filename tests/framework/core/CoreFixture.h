@@ -1,9 +1,11 @@
 #pragma once
-// An engine with the services the framework's start-up uses: an in-memory preferences store, a headless
-// device whose install package is a temporary folder, and the libcurl client polled once per frame.
+// An engine with the services the framework's start-up uses: an in-memory preferences store that keeps what
+// was saved apart, a headless device whose install package is a temporary folder, and the libcurl client
+// polled once per frame.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,6 +18,34 @@
 #include "tests/support/EngineFixture.h"
 
 namespace coretest {
+
+// The in-memory store that also keeps what Save() committed, so a simulated new process can start from what a
+// killed one leaves behind: the committed values only.
+class CommittedPreferencesStore : public platform::MemoryPreferencesStore {
+public:
+    using Values = ValueMap;
+    const Values& committed() const { return committed_; }
+    // Back to a committed state: every change made since is gone.
+    void RestoreCommitted(Values values) {
+        committed_ = values;
+        Reset(std::move(values));
+    }
+
+protected:
+    bool Commit(bool clearAll, const PendingMap& changes) override {
+        if (clearAll) committed_.clear();
+        for (const auto& [key, value] : changes) {
+            if (value)
+                committed_.insert_or_assign(key, *value);
+            else
+                committed_.erase(key);
+        }
+        return true;
+    }
+
+private:
+    Values committed_;
+};
 
 class CoreFixture : public testing_support::EngineFixture {
 protected:
@@ -30,7 +60,7 @@ protected:
         facts.rawAssetFolder = package_.string();
         facts.persistentDataFolder = (dataDir() / "data").string();
         device_ = std::make_shared<platform::HeadlessDevice>(facts);
-        prefs_ = std::make_shared<platform::MemoryPreferencesStore>();
+        prefs_ = std::make_shared<CommittedPreferencesStore>();
         http_ = std::make_shared<platform::CurlHttpClient>();
         engine().services().Set<platform::Device>(device_);
         engine().services().Set<platform::PreferencesStore>(prefs_);
@@ -49,14 +79,21 @@ protected:
     }
 
     platform::DeviceFacts& facts() { return device_->MutableFacts(); }
-    platform::MemoryPreferencesStore& prefs() { return *prefs_; }
+    CommittedPreferencesStore& prefs() { return *prefs_; }
 
     void WritePackageFile(const std::string& relative, const std::string& text) {
-        auto path = package_ / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+        testing_support::WriteAll(package_ / relative, text);
     }
     void WriteConfig(const std::string& text) { WritePackageFile("config.ini", text); }
+
+    // Frames until the condition holds, at most `limit` of them; false when it never did.
+    bool RunUntil(const std::function<bool()>& condition, int limit = 200) {
+        for (int i = 0; i < limit; ++i) {
+            if (condition()) return true;
+            Frames(1);
+        }
+        return condition();
+    }
 
     // Runs frames (with a short real pause, so HTTP can progress) until the condition holds; false when it
     // did not within the wall-clock bound.
@@ -73,7 +110,7 @@ protected:
 
     std::filesystem::path package_;
     std::shared_ptr<platform::HeadlessDevice> device_;
-    std::shared_ptr<platform::MemoryPreferencesStore> prefs_;
+    std::shared_ptr<CommittedPreferencesStore> prefs_;
     std::shared_ptr<platform::CurlHttpClient> http_;
 };
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "framework/core/QClientSetting.h"
 #include "framework/core/QEntry.h"
@@ -211,8 +210,8 @@ TEST_F(QToolsTest, FolderHelpersCreateCopyAndClean) {
     ASSERT_TRUE(QTools::CreateDirectory((base / "src" / "sub" / "file.txt").string()));
     EXPECT_TRUE(fs::is_directory(base / "src" / "sub"));
     EXPECT_FALSE(fs::exists(base / "src" / "sub" / "file.txt")) << "the file name is not a folder";
-    std::ofstream(base / "src" / "a.txt") << "a";
-    std::ofstream(base / "src" / "sub" / "b.txt") << "b";
+    testing_support::WriteAll(base / "src" / "a.txt", "a");
+    testing_support::WriteAll(base / "src" / "sub" / "b.txt", "b");
     ASSERT_TRUE(QTools::CopyDirectory((base / "src").string(), (base / "dst").string()));
     EXPECT_TRUE(fs::exists(base / "dst" / "a.txt"));
     EXPECT_TRUE(fs::exists(base / "dst" / "sub" / "b.txt"));

@@ -71,14 +71,7 @@ protected:
             return qelto::QLoadModule::folder2manifestDict().count("uiproject") == 1;
         })) << "the manifest never registered";
     }
-    // Frames until the condition holds (at most `limit` frames); file-road loads need no real time.
-    bool RunUntil(const std::function<bool()>& condition, int limit = 200) {
-        for (int i = 0; i < limit; ++i) {
-            if (condition()) return true;
-            Frames(1);
-        }
-        return condition();
-    }
+    // File-road loads need no real time: frames alone bound the waits.
     bool Idle(int limit = 200) {
         return RunUntil([] { return qelto::QLoadModule::loadingBundleList().empty(); }, limit);
     }

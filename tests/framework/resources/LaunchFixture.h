@@ -2,9 +2,8 @@
 // A real entry starting up over an install package built from a small content folder (one bundle folder
 // "uiproject" in two batches, with its manifest and batch info), optionally against a loopback content
 // server serving the same tree. A "launch" is one entry; a new launch (a new process) forgets the load
-// module's registries first, while a restart keeps them.
+// module's registries and every preference not saved, while a restart keeps them.
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,9 +81,7 @@ protected:
     }
 
     void WriteContent(const std::string& relative, const std::string& bytes) {
-        auto path = content_ / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
+        testing_support::WriteAll(content_ / relative, bytes);
     }
     void BuildPackage() {
         auto report = platform::BuildContent({content_.string(), package_.string()});
@@ -115,9 +112,13 @@ protected:
             platform::GameObject::DestroyImmediate(entry->gameObject()->Self());
         entry_.reset();
     }
-    // A new process: nothing of the framework's statics survives, the preferences and the bundle cache do.
+    // A new process after the last one was killed: nothing of the framework's statics survives, nor any
+    // preference that was not saved (the teardown saves nothing either); saved preferences and the bundle
+    // cache do.
     void NewProcessLaunch() {
+        auto saved = prefs().committed();
         EndLaunch();
+        prefs().RestoreCommitted(std::move(saved));
         qelto::QLoadModule::ResetStatics();
         StartLaunch();
     }
@@ -142,10 +143,8 @@ protected:
 
     // Bundle names of the built folder, in batch-info order.
     std::vector<std::string> BatchNames(int batch) const {
-        std::ifstream in(package_ / "android/uiproject" / qelto::QLaunchLoader::BATCH_INFO_ABNAME,
-                         std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto archive = platform::Archive::Open(bytes);
+        auto archive = platform::Archive::Open(testing_support::ReadAll(
+            package_ / "android/uiproject" / qelto::QLaunchLoader::BATCH_INFO_ABNAME));
         if (!archive) return {};
         auto info =
             platform::BatchInfoData::Decode(archive->Bytes(*archive->Find(platform::kBatchInfoAssetName)));

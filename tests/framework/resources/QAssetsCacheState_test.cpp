@@ -167,6 +167,7 @@ TEST_F(AssetsCacheTest, NoMoreThanTheConfiguredNumberOfDownloadsRunAtOnceInBatch
         SCOPED_TRACE(c.config);
         Cache()->ClearAll();
         prefs().DeleteAll();
+        prefs().Save();
         server_->ClearRequests();
         server_->ResetPeak();
         Record() = LaunchRecord{};
@@ -277,10 +278,11 @@ TEST_F(AssetsCacheTest, ABundleTheServerNeverDeliversIsRetriedWithinTheBudgetAnd
         if (c.removeFromServer) std::filesystem::remove(served.path() / "android/uiproject" / victim);
         server_ = std::make_unique<testsupport::LoopbackServer>(served.path().string());
         ASSERT_TRUE(server_->Start());
-        std::ofstream(served.path() / "android/config.ini") << "";
+        testing_support::WriteAll(served.path() / "android/config.ini", "");
         if (!c.removeFromServer) server_->SetReply(ServerPath(victim), c.reply);
         Cache()->ClearAll();
         prefs().DeleteAll();
+        prefs().Save();
         log().Clear();
         Record() = LaunchRecord{};
         Configure("UPDATE_MODE=auto");
@@ -419,6 +421,29 @@ TEST_F(AssetsCacheTest, AnAttemptTimesOutCountedFromItsOwnStartAndAPartialFileIs
     auto cached = platform::Archive::OpenFile(Cache()->EntryPath(manifestUrl, manifestHash));
     ASSERT_TRUE(cached);
     EXPECT_TRUE(platform::BundleManifest::FromArchive(*cached));
+}
+
+TEST_F(AssetsCacheTest, ASlowFirstInstallIsNotCutOffBeforeAnyValidBatchIsRecorded) {
+    // The install package lacks a bundle, so its pass records no valid batch; the server has them all but
+    // answers each request later than the attempt time-out, which does not apply yet.
+    QAssetsCacheState::attemptTimeoutSeconds = 0.1;
+    StartServer();
+    const auto served = dataDir() / "served";
+    std::filesystem::copy(package_, served, std::filesystem::copy_options::recursive);
+    server_->SetFolder(served.string());
+    server_->SetDefaultReply({.delayMs = 300});
+    const std::string victim = "assets/qbundles/qpanels/p03.prefab";
+    std::filesystem::remove(package_ / "android/uiproject" / victim);
+    FreshLaunch();
+
+    EXPECT_TRUE(log().Contains(platform::LogLevel::Error, "游戏安装包内没有读取到一套完整的资源……"));
+    EXPECT_EQ(server_->CountRequests(kManifestPath), 1);
+    EXPECT_EQ(server_->CountRequests(kBatchInfoPath), 1);
+    for (const auto& name : BatchNames(0))
+        EXPECT_EQ(server_->CountRequests(ServerPath(name)), 1) << name << ": one attempt, never aborted";
+    EXPECT_EQ(Pref(kFromServer), 1) << "the server's batch became the valid one";
+    EXPECT_EQ(Pref(kFull), 2);
+    EXPECT_TRUE(ServerCopyCached(victim));
 }
 
 TEST_F(AssetsCacheTest, WrongArgumentsAreRefusedAndReportedOnce) {

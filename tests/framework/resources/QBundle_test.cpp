@@ -469,6 +469,36 @@ TEST_F(QBundleTest, RemoveDependLetsGoOfTheChainWhenTheLastDependantGoesEvenWhil
     EXPECT_TRUE(QLoadModule::folderName2BundleName2BundleDict().at("uiproject").count(c) == 0);
 }
 
+TEST_F(QBundleTest, TwoDependantsOfOneBundlePassOnlyOneCountFurtherDown) {
+    // A1 and A2 both depend on B, which depends on C: C must go once B has gone.
+    const std::string c = "assets/c.prefab", b = "assets/b.prefab";
+    const std::string a1 = "assets/a1.prefab", a2 = "assets/a2.prefab";
+    folder_->Add(c, bundletest::TemplateArchive("c"));
+    folder_->Add(b, bundletest::TemplateArchive("b"), {c});
+    folder_->Add(a1, bundletest::TemplateArchive("a1"), {b});
+    folder_->Add(a2, bundletest::TemplateArchive("a2"), {b});
+    LoadManifest();
+    auto bundleA1 = module_->GetBundle(Path(a1));
+    auto bundleA2 = module_->GetBundle(Path(a2));
+    auto bundleB = QLoadModule::FindBundle(Path(b));
+    auto bundleC = QLoadModule::FindBundle(Path(c));
+    ASSERT_TRUE(bundleB && bundleC);
+    EXPECT_EQ(bundleB->dependCount(), 2);
+    EXPECT_EQ(bundleC->dependCount(), 2) << "one from B's creation, one for B being depended on at all";
+    ASSERT_TRUE(Idle());
+
+    bundleA1->SafeDestroy();
+    EXPECT_EQ(bundleB->dependCount(), 1);
+    EXPECT_EQ(bundleC->dependCount(), 2) << "B still has a dependant";
+    // The last dependant takes the unused B along, and B takes C.
+    bundleA2->SafeDestroy();
+    EXPECT_EQ(bundleB->dependCount(), 0);
+    EXPECT_TRUE(bundleB->isDestroyed());
+    EXPECT_EQ(bundleC->dependCount(), 0);
+    EXPECT_TRUE(bundleC->isDestroyed()) << "a count left on C would keep it loaded forever";
+    EXPECT_EQ(QLoadModule::folderName2BundleName2BundleDict().at("uiproject").count(c), 0u);
+}
+
 TEST_F(QBundleTest, UnbalancedRemoveDependStaysAtZero) {
     auto bundle = LoadedPanel();
     bundle->RemoveDepend(true);

@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,9 +20,8 @@
 #include "platform/io/Settings.h"
 #include "tests/framework/core/CoreFixture.h"
 #include "tests/framework/data/SheetTestTypes.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackServer.h"
-
-extern char** environ;
 
 namespace qelto::archivetest {
 
@@ -890,28 +887,17 @@ TEST(ArchiveKillTest, AKillDuringABurstOfSavesLeavesTheLastCommittedDocumentWhol
         ASSERT_EQ(::pipe(fds), 0);
         ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
 
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::string_view(*e).rfind("GTEST_", 0) != 0) env.emplace_back(*e);
-        env.push_back(std::string(kBurstDbEnv) + "=" + db);
-        env.push_back(std::string(kBurstFdEnv) + "=" + std::to_string(fds[1]));
-        std::vector<std::string> args = {"qelto_tests",
-                                         "--gtest_filter=ArchiveKillHelper.DISABLED_SaveBurstUntilKilled",
-                                         "--gtest_also_run_disabled_tests"};
-        std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        const int rc = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
+        // This test program again, running only the helper (and no shard of it: the GTEST_ variables go).
+        testing_support::ChildProcess child;
+        const bool started = child.Start(
+            {.argv = {"/proc/self/exe", "--gtest_filter=ArchiveKillHelper.DISABLED_SaveBurstUntilKilled",
+                      "--gtest_also_run_disabled_tests"},
+             .set = {std::string(kBurstDbEnv) + "=" + db,
+                     std::string(kBurstFdEnv) + "=" + std::to_string(fds[1])},
+             .unset = {"GTEST_*"},
+             .captureOutput = false});
         ::close(fds[1]);
-        ASSERT_EQ(rc, 0);
+        ASSERT_TRUE(started);
 
         // Kill it right after a commit was reported: the next save is then under way.
         const int wanted = 25 + 13 * round;
@@ -923,12 +909,11 @@ TEST(ArchiveKillTest, AKillDuringABurstOfSavesLeavesTheLastCommittedDocumentWhol
             if (n <= 0) break;
             reported += static_cast<int>(n);
         }
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
+        child.Kill();
+        const int exitCode = child.Wait().exitCode;
         ::close(fds[0]);
         ASSERT_EQ(reported, wanted) << "the child stopped saving on its own";
-        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_EQ(exitCode, 128 + SIGKILL);
 
         platform::SqlitePreferencesStore reopened(db);
         ASSERT_TRUE(reopened.IsOpen());

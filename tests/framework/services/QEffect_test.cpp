@@ -260,8 +260,7 @@ TEST_F(EffectContentTest, EveryEffectRowHasItsTemplateInTheContent) {
                 Lower(std::filesystem::relative(entry.path(), folder).generic_string()) == bundleName)
                 found = entry.path();
         ASSERT_FALSE(found.empty()) << "no template for the row";
-        std::ifstream in(found, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text = testing_support::ReadAll(found);
         std::string error;
         auto tpl = platform::ObjectTemplate::Parse(text, &error);
         ASSERT_TRUE(tpl) << error;

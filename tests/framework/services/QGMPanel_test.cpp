@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -345,8 +344,7 @@ TEST_F(QGMPanelTest, ABackupIsNamedByTheLocalTimeInTicksAndHoldsExactlyTheSaveDo
     clock().Set(platform::DateTime::FromParts(2024, 5, 1, 10, 0, 0));
     const std::string path = panel_->BackupCurrentArchive();
     EXPECT_EQ(path, ArchivesDir() + "/638501544000000000.data");
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = testing_support::ReadAll(path);
     EXPECT_EQ(bytes, archive->SaveAll());
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(bytes.front(), '{') << "no byte order mark";
@@ -373,7 +371,7 @@ TEST_F(QGMPanelTest, TheBackupButtonCreatesTheFolderAndTheShownListFollows) {
     EXPECT_EQ(load->layout.minWidth, 54);
 
     // Any file in the folder is listed once the list is shown again.
-    std::ofstream(ArchivesDir() + "/notes.txt") << "x";
+    testing_support::WriteAll(ArchivesDir() + "/notes.txt", "x");
     panel_->SetShowLocalArchiveManager(false);
     Frames(1);
     EXPECT_FALSE(panel_->localArchiveFiles().has_value());
@@ -390,8 +388,7 @@ TEST_F(QGMPanelTest, LoadingABackupStoresItAndRestartsWithoutSaving) {
     Frames(1);
     const std::string path = panel_->BackupCurrentArchive();
     ASSERT_FALSE(path.empty());
-    std::ifstream in(path, std::ios::binary);
-    const std::string backup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string backup = testing_support::ReadAll(path);
 
     archive->bind_platform_name = "running";
     archive->SaveAll();
@@ -424,7 +421,7 @@ TEST_F(QGMPanelTest, BackupsThatDoNotReadAsTheSaveAreRefused) {
         SCOPED_TRACE(c.name);
         log().Clear();
         const std::string path = ArchivesDir() + "/" + c.name;
-        std::ofstream(path, std::ios::binary) << c.text;
+        testing_support::WriteAll(path, c.text);
         EXPECT_FALSE(panel_->LoadArchiveFile(path));
         EXPECT_EQ(log().Contains(platform::LogLevel::Error, "存档载入失败,error>"), c.logged);
         EXPECT_EQ(prefs().GetString(ArchiveKey()), before);

@@ -155,10 +155,12 @@ TEST_F(StatsFixture, ResourceAndLaunchRecordsHaveTheirLayouts) {
     StartEntry();
     // The entry queued the user record (first launch of this version) and the session event.
     ASSERT_EQ(Queue().size(), 2u);
-    const std::string time = QStatisticsModule::Escape(archive_->firstLaunchDateTime());
+    // The fixture's fixed clock reads 2024-05-01 10:00:00: a space goes as '+', a colon as "%3a".
+    ASSERT_EQ(archive_->firstLaunchDateTime(), "2024-05-01 10:00:00");
     EXPECT_EQ(Queue()[0],
-              "&user_id=u-1&game_id=arrowgame&os_name=Android&first_version=1.2.3&first_login_time=" + time +
-                  "&current_version=1.2.3&bind_platform_name=&bind_platform_id=&data_type=user");
+              "&user_id=u-1&game_id=arrowgame&os_name=Android&first_version=1.2.3"
+              "&first_login_time=2024-05-01+10%3a00%3a00"
+              "&current_version=1.2.3&bind_platform_name=&bind_platform_id=&data_type=user");
     EXPECT_EQ(Queue()[1],
               "&session_start=1&user_id=u-1&game_id=arrowgame&current_version=1.2.3&first_version=1.2.3"
               "&os_name=Android&data_type=event&event_type=Session");
@@ -365,10 +367,13 @@ TEST_F(StatsFixture, BackOffDoublesToItsCapAndASuccessResets) {
     fake_->mode = FakeHttp::Mode::Fail;
     StartEntry();
     const std::string head = Queue().front();
-    while (stats_->nextIntervalFrame() < QStatisticsModule::kMaxIntervalFrame) Frames(1);
+    // A failure costs twice its interval, so the doublings reach the cap within four caps' worth of frames;
+    // the bounds leave room and turn a back-off that never gets there into a failure, not a hang.
+    constexpr int kCap = QStatisticsModule::kMaxIntervalFrame;
+    ASSERT_TRUE(RunUntil([&] { return stats_->nextIntervalFrame() >= kCap; }, 8 * kCap));
     // A few more failures at the cap.
     const std::size_t sends = fake_->urls.size();
-    while (fake_->urls.size() < sends + 2) Frames(1);
+    ASSERT_TRUE(RunUntil([&] { return fake_->urls.size() >= sends + 2; }, 8 * kCap));
     EXPECT_EQ(stats_->nextIntervalFrame(), QStatisticsModule::kMaxIntervalFrame);
     ASSERT_GE(fake_->frames.size(), 12u);
     // At the cap a failure costs two qualifying frames (send, then see the answer), and no more.
@@ -384,7 +389,7 @@ TEST_F(StatsFixture, BackOffDoublesToItsCapAndASuccessResets) {
 
     fake_->mode = FakeHttp::Mode::Succeed;
     const std::size_t queued = Queue().size();
-    while (Queue().size() == queued) Frames(1);
+    ASSERT_TRUE(RunUntil([&] { return Queue().size() != queued; }, 4 * kCap)) << "a success at the cap";
     EXPECT_EQ(stats_->nextIntervalFrame(), 4);
     EXPECT_NE(Queue().empty() ? std::string() : Queue().front(), head);
 }

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "tests/support/EngineFixture.h"
 
@@ -177,8 +176,8 @@ TEST(Archive, OpensFilesAndNamesTheFileOnFailure) {
     testing_support::TempDir dir;
     std::string good = (dir.path() / "good.bundle").string();
     std::string bad = (dir.path() / "bad.bundle").string();
-    std::ofstream(good, std::ios::binary) << SmallArchive();
-    std::ofstream(bad, std::ios::binary) << SmallArchive().substr(0, 30);
+    testing_support::WriteAll(good, SmallArchive());
+    testing_support::WriteAll(bad, SmallArchive().substr(0, 30));
 
     std::string error;
     auto archive = Archive::OpenFile(good, &error);

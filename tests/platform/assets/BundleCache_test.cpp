@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "platform/assets/AssetLoad.h"
@@ -41,8 +40,7 @@ protected:
 
     std::string WriteContent(const std::string& name, const std::string& bytes) {
         auto path = contentDir_ / name;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
+        testing_support::WriteAll(path, bytes);
         return path.string();
     }
     // Polls until done (the HTTP road needs real time); fails the test when it never finishes.
@@ -176,15 +174,14 @@ TEST_F(BundleCacheTest, CorruptedCacheEntryIsDroppedAndFetchedAgain) {
     auto d = cache_->Download(path, hash_);
     Finish(*d);
     ASSERT_TRUE(cache_->IsCached(path, hash_));
-    std::ofstream(cache_->EntryPath(path, hash_), std::ios::binary) << "bit rot";
+    testing_support::WriteAll(cache_->EntryPath(path, hash_), "bit rot");
 
     auto again = cache_->Download(path, hash_);
     Finish(*again);
     EXPECT_FALSE(again->IsError()) << again->ErrorText();
     EXPECT_FALSE(again->FromCache());
     EXPECT_TRUE(again->TakeArchive());
-    std::ifstream in(cache_->EntryPath(path, hash_), std::ios::binary);
-    std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string stored = testing_support::ReadAll(cache_->EntryPath(path, hash_));
     EXPECT_EQ(stored, bytes_) << "the entry holds the good bytes again";
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "platform/assets/Archive.h"
 #include "platform/assets/Manifest.h"
 #include "platform/io/Md5.h"
+#include "tests/support/TestFiles.h"
 
 namespace bundletest {
 
@@ -62,9 +62,7 @@ public:
         EXPECT_TRUE(manifest_.Add(bundleName, hash, std::move(deps), &error)) << error;
     }
     void Write(const std::string& relative, const std::string& bytes) const {
-        auto path = root_ / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
+        testing_support::WriteAll(root_ / relative, bytes);
     }
     // The folder's manifest bundle, named after the folder.
     void WriteManifest(const std::string& folderName) const {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -55,8 +54,7 @@ inline std::string PngBytes(const platform::PixelImage& img) {
     testing_support::TempDir dir;
     auto path = (dir.path() / "page.png").string();
     if (!platform::WritePng(img, path)) return {};
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return testing_support::ReadAll(path);
 }
 
 // A w x h image of one colour per quadrant: top-left, top-right, bottom-left, bottom-right.

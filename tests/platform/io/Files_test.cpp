@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Log.h"
-#include "tests/platform/io/TempFolder.h"
+#include "tests/support/TestFiles.h"
 
 namespace platform {
 namespace {
@@ -48,8 +48,8 @@ TEST(FilesTest, JoinPathUsesOneSeparator) {
 }
 
 TEST(FilesTest, WritesReadsListsAndDeletes) {
-    iotest::TempFolder dir;
-    ASSERT_FALSE(dir.Path().empty());
+    testing_support::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
     std::string bytes("x\0y\r\n\xFF", 6);
     ASSERT_TRUE(CreateDirectories(dir / "deep/er/still"));
     EXPECT_TRUE(CreateDirectories(dir / "deep"));  // existing is fine
@@ -81,7 +81,7 @@ TEST(FilesTest, WritesReadsListsAndDeletes) {
 TEST(FilesTest, FailuresAreLoggedAndReported) {
     auto log = std::make_shared<CaptureLogSink>();
     Log::AddSink(log);
-    iotest::TempFolder dir;
+    testing_support::TempDir dir;
     EXPECT_FALSE(ReadFile(dir / "missing").has_value());
     EXPECT_FALSE(WriteFile(dir / "no/such/folder/f", "x"));
     EXPECT_FALSE(WriteFileAtomic(dir / "no/such/folder/f", "x"));
@@ -95,7 +95,7 @@ TEST(FilesTest, FailuresAreLoggedAndReported) {
 
 // With a place for the reason the failure is handed back instead of logged, and `out` is left alone.
 TEST(FilesTest, ReadFileReportsTheReasonInsteadOfLoggingWhenAsked) {
-    iotest::TempFolder dir;
+    testing_support::TempDir dir;
     ASSERT_TRUE(CreateDirectories(dir / "folder"));  // opens, but reading fails
     auto log = std::make_shared<CaptureLogSink>();
     Log::AddSink(log);

@@ -8,8 +8,8 @@
 #include "platform/core/Log.h"
 #include "platform/io/Files.h"
 #include "platform/io/UrlEscape.h"
-#include "tests/platform/io/TempFolder.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/TestFiles.h"
 
 namespace platform {
 namespace {
@@ -28,7 +28,7 @@ std::string BinaryBytes(size_t size) {
 class HttpTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(dir_.Path().empty());
+        ASSERT_FALSE(dir_.path().empty());
         Log::AddSink(log_);
         ASSERT_TRUE(server_.Start());
     }
@@ -53,9 +53,9 @@ protected:
         PollUntilDone(client, std::vector<std::shared_ptr<HttpRequest>>{request});
     }
 
-    iotest::TempFolder dir_;
+    testing_support::TempDir dir_;
     std::shared_ptr<CaptureLogSink> log_ = std::make_shared<CaptureLogSink>();
-    LoopbackServer server_{dir_.Path()};
+    LoopbackServer server_{dir_.path().string()};
     CurlHttpClient client_;
 };
 
@@ -238,7 +238,7 @@ TEST_F(HttpTest, ResponsesBeyondTheSizeLimitFail) {
 }
 
 TEST_F(HttpTest, HttpsVerifiesThePeerAndTrustsAnAddedCaFile) {
-    LoopbackServer tls(dir_.Path(), {.tls = true, .tlsNames = {"logs.example.test"}});
+    LoopbackServer tls(dir_.path().string(), {.tls = true, .tlsNames = {"logs.example.test"}});
     ASSERT_TRUE(tls.Start());
     ASSERT_TRUE(WriteFile(dir_ / "track", "ok"));
     ASSERT_TRUE(tls.WriteCertificate(dir_ / "ca.pem"));

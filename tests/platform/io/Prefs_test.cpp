@@ -7,7 +7,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/io/Files.h"
-#include "tests/platform/io/TempFolder.h"
+#include "tests/support/TestFiles.h"
 
 namespace platform {
 namespace {
@@ -15,12 +15,12 @@ namespace {
 class PrefsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(dir_.Path().empty());
+        ASSERT_FALSE(dir_.path().empty());
         Log::AddSink(log_);
     }
     void TearDown() override { Log::RemoveSink(log_); }
 
-    std::string DbPath() const { return SqlitePreferencesStore::PathIn(dir_.Path()); }
+    std::string DbPath() const { return SqlitePreferencesStore::PathIn(dir_.path().string()); }
     std::unique_ptr<SqlitePreferencesStore> Open() {
         return std::make_unique<SqlitePreferencesStore>(DbPath());
     }
@@ -37,7 +37,7 @@ protected:
         ASSERT_EQ(rc, SQLITE_OK) << message;
     }
 
-    iotest::TempFolder dir_;
+    testing_support::TempDir dir_;
     std::shared_ptr<CaptureLogSink> log_ = std::make_shared<CaptureLogSink>();
 };
 

@@ -4,7 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/io/Files.h"
-#include "tests/platform/io/TempFolder.h"
+#include "tests/support/TestFiles.h"
 
 namespace platform {
 namespace {
@@ -17,7 +17,7 @@ protected:
 };
 
 TEST_F(SettingsTest, ReadsFlatAndNestedKeysFromThePackage) {
-    iotest::TempFolder package;
+    testing_support::TempDir package;
     ASSERT_TRUE(CreateDirectories(package / "resources"));
     ASSERT_TRUE(WriteFile(package / DeploymentSettings::kFileName, R"({
         "product.name": "弓箭传说",
@@ -27,7 +27,7 @@ TEST_F(SettingsTest, ReadsFlatAndNestedKeysFromThePackage) {
         "ads.reward_slot": 945000001
     })"));
     DeploymentSettings settings;
-    ASSERT_TRUE(settings.LoadPackage(package.Path()));
+    ASSERT_TRUE(settings.LoadPackage(package.path().string()));
     EXPECT_EQ(settings.Get("product.name"), "弓箭传说");
     EXPECT_EQ(settings.Get("app.version"), "1.2.3");
     EXPECT_EQ(settings.Get("app.id"), "com.example.archery");
@@ -50,7 +50,7 @@ TEST_F(SettingsTest, ABrokenOrMissingFileIsLoggedAndDefaultsAnswer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        iotest::TempFolder package;
+        testing_support::TempDir package;
         ASSERT_TRUE(CreateDirectories(package / "resources"));
         if (c.text) {
             ASSERT_TRUE(WriteFile(package / DeploymentSettings::kFileName, c.text));
@@ -58,7 +58,7 @@ TEST_F(SettingsTest, ABrokenOrMissingFileIsLoggedAndDefaultsAnswer) {
         log_->Clear();
         DeploymentSettings settings;
         settings.LoadText(R"({"product.name": "stale"})");
-        EXPECT_FALSE(settings.LoadPackage(package.Path()));
+        EXPECT_FALSE(settings.LoadPackage(package.path().string()));
         EXPECT_TRUE(log_->Contains("deployment settings") || log_->Contains("JSON"));
         EXPECT_EQ(settings.Get("product.name", "default"), "default") << "nothing of an earlier load is kept";
     }

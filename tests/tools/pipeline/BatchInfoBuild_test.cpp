@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "framework/resources/QLaunchLoader.h"
 #include "platform/assets/Archive.h"
@@ -66,16 +64,9 @@ protected:
               R"({"uiproject": [["assets/qbundles/qpanels/", "assets/qbundles/xlsxassets/"], []]})");
     }
     void Write(const std::string& rel, const std::string& bytes) {
-        fs::path p = content_.path() / rel;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
+        testing_support::WriteAll(content_.path() / rel, bytes);
     }
-    std::string Read(const std::string& rel) const {
-        std::ifstream in(out_.path() / rel, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Read(const std::string& rel) const { return testing_support::ReadAll(out_.path() / rel); }
     // A second builder, as the game's sheet builder is: one bundle of its own.
     static platform::ContentBuilder SheetLikeBuilder() {
         platform::ContentBuilder b;

@@ -2,18 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/assets/Archive.h"
 #include "platform/assets/Manifest.h"
 #include "platform/core/Log.h"
 #include "platform/io/Md5.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -46,16 +45,9 @@ protected:
     }
 
     void Write(const std::string& rel, const std::string& bytes) {
-        fs::path p = content_.path() / rel;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
+        testing_support::WriteAll(content_.path() / rel, bytes);
     }
-    std::string Read(const fs::path& p) const {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Read(const fs::path& p) const { return testing_support::ReadAll(p); }
     std::string Out(const std::string& rel) const { return (out_.path() / rel).string(); }
 
     ContentBuildReport Build() {
@@ -165,7 +157,7 @@ TEST_F(ContentBuildTest, LostOrTamperedOutputsAreRestored) {
     BuildOk();
     auto before = Snapshot();
     fs::remove(Out(kPanelBundle));
-    std::ofstream(Out(kEffectBundle), std::ios::binary) << "tampered";
+    testing_support::WriteAll(Out(kEffectBundle), "tampered");
     ContentBuildReport r = BuildOk();
     EXPECT_TRUE(Has(r.rebuilt, kPanelBundle));
     EXPECT_TRUE(Has(r.rebuilt, kEffectBundle));
@@ -174,7 +166,7 @@ TEST_F(ContentBuildTest, LostOrTamperedOutputsAreRestored) {
 
 TEST_F(ContentBuildTest, RemovedAssetsLeaveThePackageButForeignFilesStay) {
     BuildOk();
-    std::ofstream(Out("android/uiproject/notes.txt")) << "kept";
+    testing_support::WriteAll(Out("android/uiproject/notes.txt"), "kept");
     fs::remove(content_.path() / kSound);
     ContentBuildReport r = BuildOk();
     EXPECT_EQ(r.removed, (std::vector<std::string>{"android/uiproject/assets/qbundles/sounds/click.wav"}));
@@ -268,8 +260,7 @@ platform::ContentBuilder SheetLikeBuilder(const std::string& version, int* runs)
             job.run = [path, runs](platform::BundleOutput& out, std::string&) {
                 ++*runs;
                 platform::ArchiveWriter w;
-                std::ifstream in(path);
-                std::string text((std::istreambuf_iterator<char>(in)), {});
+                std::string text = testing_support::ReadAll(path);
                 w.Add("Level", AssetKind::DataSheet, text);
                 w.SetMainAsset("Level");
                 return w.Write(out.bytes);
@@ -353,20 +344,15 @@ struct ToolRun {
     int status;
     std::string output;
 };
-ToolRun Qcontent(const std::string& args) {
-    std::string command = std::string(ARCHERY_BINARY_DIR) + "/tools/qcontent " + args + " 2>&1";
-    ToolRun run{-1, {}};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-    int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+ToolRun Qcontent(std::vector<std::string> args) {
+    args.insert(args.begin(), std::string(ARCHERY_BINARY_DIR) + "/tools/qcontent");
+    auto r = testing_support::RunChild({.argv = std::move(args)});
+    return {r.exitCode, r.out + r.err};
 }
 
 TEST_F(ContentBuildTest, CommandLineReportsThroughItsExitStatus) {
-    std::string args = "--content '" + content_.path().string() + "' --out '" + out_.path().string() + "'";
+    const std::vector<std::string> args = {"--content", content_.path().string(), "--out",
+                                           out_.path().string()};
     ToolRun good = Qcontent(args);
     EXPECT_EQ(good.status, 0) << good.output;
     EXPECT_TRUE(fs::exists(Out(kManifestBundle)));
@@ -377,7 +363,7 @@ TEST_F(ContentBuildTest, CommandLineReportsThroughItsExitStatus) {
     EXPECT_NE(broken.output.find("uiproject/Assets/Broken.prefab"), std::string::npos) << broken.output;
     EXPECT_NE(broken.output.find("invalid JSON"), std::string::npos) << broken.output;
 
-    EXPECT_EQ(Qcontent("--content").status, 2);
+    EXPECT_EQ(Qcontent({"--content"}).status, 2);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/assets/Archive.h"
 #include "platform/assets/Manifest.h"
@@ -220,9 +219,7 @@ protected:
     std::filesystem::path content() const { return dir_.path() / "content"; }
     std::filesystem::path out() const { return dir_.path() / "package"; }
     void Write(const std::string& rel, const std::string& text) {
-        auto path = content() / rel;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+        testing_support::WriteAll(content() / rel, text);
     }
     platform::ContentBuildReport Build() {
         auto factory = [](std::string_view id) -> std::shared_ptr<qelto::QSheetData> {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/anim/SkeletonData.h"
 #include "platform/assets/Archive.h"
@@ -39,9 +38,7 @@ struct Sources {
 class SkeletonContentBuildTest : public testing_support::EngineFixture {
 protected:
     void Write(const std::string& rel, const std::string& bytes) {
-        fs::path p = content_.path() / rel;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
+        testing_support::WriteAll(content_.path() / rel, bytes);
     }
     void WriteVillager() {
         Write("config.ini", "CDN=\nUPDATE_MODE=off");

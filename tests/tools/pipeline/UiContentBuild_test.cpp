@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/anim/AnimatorController.h"
 #include "platform/assets/Archive.h"
@@ -40,9 +39,7 @@ protected:
         Write("sprites/uiproject/Common/Icon_Close.png", PngOfSize(48, 48));
     }
     void Write(const std::string& rel, const std::string& bytes) {
-        fs::path p = content_.path() / rel;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
+        testing_support::WriteAll(content_.path() / rel, bytes);
     }
     platform::ContentBuildReport Build() {
         return platform::BuildContent({content_.path().string(), out_.path().string()});
@@ -126,9 +123,8 @@ TEST_F(UiContentBuildTest, BadAtlasSourcesStopTheBuildNamingTheFile) {
     };
     for (const Case& c : cases) {
         testing_support::TempDir fresh;
-        fs::path p = content_.path() / c.file;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << c.bytes;
+        const fs::path p = content_.path() / c.file;
+        testing_support::WriteAll(p, c.bytes);
         auto report = platform::BuildContent({content_.path().string(), fresh.path().string()});
         EXPECT_FALSE(report.ok) << c.what;
         EXPECT_NE(report.error.find(c.message), std::string::npos) << c.what << ": " << report.error;

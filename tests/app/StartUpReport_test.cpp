@@ -1,21 +1,13 @@
 // The built program with the shipped install package: a headless run goes through the framework's whole
 // start-up and says on the standard output how far it got.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/io/Files.h"
-#include "tests/support/EngineFixture.h"
-
-extern char** environ;
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFiles.h"
 
 namespace archery {
 namespace {
@@ -28,40 +20,15 @@ struct RunResult {
     std::string out, log;
 };
 
-// The whole file, or empty when it cannot be read.
-std::string Slurp(const std::filesystem::path& p) {
-    return platform::ReadFile(p.string()).value_or("");
-}
-
 class ArcheryStartUpTest : public ::testing::Test {
 protected:
     // The shipped package beside the binary (update mode off), the test's own data folder.
     RunResult Start(int frames) {
-        const std::string binary = ARCHERY_BINARY_DIR "/app/archery";
         auto logPath = tmp.path() / "run.log";
-        auto outPath = tmp.path() / "stdout.txt";
-        std::vector<std::string> argv{
-            binary,       "--headless",     "--frames",   std::to_string(frames),
-            "--log-file", logPath.string(), "--data-dir", (tmp.path() / "data").string()};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> cargv;
-        for (auto& a : argv) cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        pid_t pid = 0;
-        RunResult r;
-        int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, cargv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(rc, 0) << "cannot start " << binary;
-        if (rc != 0) return r;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = Slurp(outPath);
-        r.log = Slurp(logPath);
-        return r;
+        auto r = testing_support::RunChild(
+            {.argv = {ARCHERY_BINARY_DIR "/app/archery", "--headless", "--frames", std::to_string(frames),
+                      "--log-file", logPath.string(), "--data-dir", (tmp.path() / "data").string()}});
+        return {r.exitCode, r.out, testing_support::ReadAll(logPath)};
     }
 
     testing_support::TempDir tmp;
