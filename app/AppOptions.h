@@ -17,18 +17,19 @@ namespace archery {
 struct AppOptions {
     bool headless = false;
     std::optional<int> frames;  // run until quit when not given
+    bool realtime = false;      // a counted run keeps to the target frame rate too
     std::string packageDir;     // empty: the package built beside the binary
     std::string dataDir;        // empty: the XDG data folder of the product
     std::string logFile;        // empty: the terminal only
     std::optional<platform::DateTime> clock;
     std::optional<std::uint64_t> seed;
     std::vector<std::pair<std::string, std::string>> settings;  // deployment-setting overrides, in order
-    std::vector<std::string> connectTo;                          // HOST:PORT:ADDR:PORT routes for HTTP
-    std::string caFile;                                          // an extra CA file to trust
-    std::string bridgeLog;                                       // JSON lines of the native bridge's calls
-    std::optional<std::pair<int, int>> window;                   // --window WxH: the screen's size in pixels
-    std::string screenshot;                                      // a PNG of the last frame
-    std::string inputScript;                                     // timed input, one JSON object per line
+    std::vector<std::string> connectTo;                         // HOST:PORT:ADDR:PORT routes for HTTP
+    std::string caFile;                                         // an extra CA file to trust
+    std::string bridgeLog;                                      // JSON lines of the native bridge's calls
+    std::optional<std::pair<int, int>> window;                  // --window WxH: the screen's size in pixels
+    std::string screenshot;                                     // a PNG of the last frame
+    std::string inputScript;                                    // timed input, one JSON object per line
 };
 
 struct ParseOutcome {
@@ -75,6 +76,8 @@ inline ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOption
     auto* framesOpt = app.add_option("--frames", frames, "Run N frames, then quit (default: run until quit)")
                           ->type_name("N")
                           ->check(CLI::Range(0, std::numeric_limits<int>::max()));
+    app.add_flag("--realtime", o.realtime,
+                 "Keep a counted run to the target frame rate (60 by default), so N frames take N/60 s");
     app.add_option("--package", o.packageDir, "Install package folder (default: <binary dir>/../package)")
         ->type_name("DIR");
     app.add_option("--data-dir", o.dataDir,
@@ -91,13 +94,14 @@ inline ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOption
         ->type_name("HOST:PORT:ADDR:PORT")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    app.add_option("--ca-file", o.caFile, "Also trust the certificates of FILE (PEM) for HTTPS")->type_name("FILE");
+    app.add_option("--ca-file", o.caFile, "Also trust the certificates of FILE (PEM) for HTTPS")
+        ->type_name("FILE");
     app.add_option("--bridge-log", o.bridgeLog, "Write every native bridge call to FILE as JSON lines")
         ->type_name("FILE");
     std::string window;
-    auto* windowOpt =
-        app.add_option("--window", window, "Window size in pixels (default 540x960; also the headless screen)")
-            ->type_name("WxH");
+    auto* windowOpt = app.add_option("--window", window,
+                                     "Window size in pixels (default 540x960; also the headless screen)")
+                          ->type_name("WxH");
     app.add_option("--screenshot", o.screenshot,
                    "Write the last frame to FILE as a PNG (in a headless run too, drawn off-screen)")
         ->type_name("FILE");
