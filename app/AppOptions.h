@@ -17,6 +17,7 @@ namespace archery {
 struct AppOptions {
     bool headless = false;
     std::optional<int> frames;  // run until quit when not given
+    bool realtime = false;      // a counted run keeps to the target frame rate too
     std::string packageDir;     // empty: the package built beside the binary
     std::string dataDir;        // empty: the XDG data folder of the product
     std::string logFile;        // empty: the terminal only
@@ -75,6 +76,8 @@ inline ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOption
     auto* framesOpt = app.add_option("--frames", frames, "Run N frames, then quit (default: run until quit)")
                           ->type_name("N")
                           ->check(CLI::Range(0, std::numeric_limits<int>::max()));
+    app.add_flag("--realtime", o.realtime,
+                 "Keep a counted run to the target frame rate (60 by default), so N frames take N/60 s");
     app.add_option("--package", o.packageDir, "Install package folder (default: <binary dir>/../package)")
         ->type_name("DIR");
     app.add_option("--data-dir", o.dataDir,

@@ -2,13 +2,12 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
+#include "app/FramePacer.h"
 #include "app/StartUpReport.h"
 #include "platform/assets/Template.h"
 #include "platform/audio/AudioSystem.h"
@@ -199,9 +198,10 @@ int RunApp(const AppOptions& options, const std::string& executablePath) {
     stopSignal = 0;
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
-    // A counted run goes as fast as it can; an open-ended one keeps to the target frame rate (60 by default).
-    using Clock = std::chrono::steady_clock;
-    auto nextFrame = Clock::now();
+    // A counted run goes as fast as it can unless told to keep real time; an open-ended one keeps to the
+    // target frame rate (60 by default).
+    const bool paced = !options.frames || options.realtime;
+    FramePacer pacer = SystemFramePacer();
     long ran = 0;
     platform::InputScript::Hooks scriptHooks;
 #if ARCHERY_HAS_DESKTOP
@@ -226,15 +226,7 @@ int RunApp(const AppOptions& options, const std::string& executablePath) {
 #endif
         if (script) script->AfterFrame(engine, ran, scriptHooks);
         ++ran;
-        if (!options.frames) {
-            int fps = platform::Time::targetFrameRate() > 0 ? platform::Time::targetFrameRate() : 60;
-            nextFrame += std::chrono::microseconds(1'000'000 / fps);
-            auto now = Clock::now();
-            if (nextFrame > now)
-                std::this_thread::sleep_for(nextFrame - now);
-            else
-                nextFrame = now;  // behind: do not try to catch up
-        }
+        if (paced) pacer.EndFrame(platform::Time::targetFrameRate());
     }
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);

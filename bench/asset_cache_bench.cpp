@@ -1,10 +1,11 @@
 // Launch asset caching against a loopback content server: one caching pass over 200 bundles of 64 KB with the
 // default in-flight limit (20), against a plain parallel fetch of the same files with the same limit. Both
 // run frame by frame in the same engine loop; the ratio of the two times is the framework's own overhead
-// (hash check, cache write, dispatch and polling).
+// (hash check, cache write, dispatch and polling), which BM_CachingVersusPlainFetchRatio prints.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -105,36 +106,64 @@ World& TheWorld() {
     return world;
 }
 
-// range(0) 1: the engine's cache on disk (every file written atomically and flushed); 0: a cache that keeps
-// nothing, which leaves the framework's own work.
+// One caching pass from a cold cache; the time of the pass alone, in milliseconds.
+double CachingPassMs(World& w, const std::shared_ptr<platform::BundleCache>& cache, bool& ok) {
+    cache->ClearAll();
+    auto callbacks = std::make_shared<qelto::QCallBackModule>();
+    callbacks->Initialize();
+    auto machine = std::make_shared<qelto::QGameMachine>();
+    machine->Initialize();
+    bool done = false;
+    ok = false;
+    auto start = std::chrono::steady_clock::now();
+    machine->Enter<qelto::QAssetsCacheState>(std::make_shared<qelto::QAssetsCacheStateArgs>(
+        w.server->BaseUrl() + "/android/", 0, [&](bool success) { done = true, ok = success; }, 0.0f, 1.0f));
+    while (!done) {
+        w.engine->Step();
+        machine->DoUpdate();
+        callbacks->DoUpdate();
+    }
+    std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+    callbacks->DoDestroy();
+    machine->DoDestroy();
+    return spent.count();
+}
+
+// The same files fetched with the same in-flight limit and nothing else (each body hashed when md5).
+double PlainFetchMs(World& w, bool md5, bool& ok) {
+    ok = true;
+    auto start = std::chrono::steady_clock::now();
+    std::size_t next = 0, finished = 0;
+    std::vector<std::shared_ptr<platform::HttpRequest>> inFlight;
+    while (finished < w.names.size()) {
+        while (next < w.names.size() && static_cast<int>(inFlight.size()) < kInFlight)
+            inFlight.push_back(w.http->Get(w.Url(w.names[next++])));
+        w.engine->Step();
+        for (std::size_t i = 0; i < inFlight.size();) {
+            if (!inFlight[i]->IsDone()) {
+                ++i;
+                continue;
+            }
+            if (inFlight[i]->IsError()) ok = false;
+            if (md5) benchmark::DoNotOptimize(platform::Md5(inFlight[i]->Body()));
+            inFlight.erase(inFlight.begin() + static_cast<std::ptrdiff_t>(i));
+            ++finished;
+        }
+    }
+    std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+    return spent.count();
+}
+
+// range(0) 1: the engine's cache on disk; 0: a cache that keeps nothing, which leaves the framework's own
+// work.
 void BM_CachingPass(benchmark::State& state) {
     World& w = TheWorld();
     auto cache = state.range(0) ? w.cache : platform::BundleCache::Create("");
     w.engine->services().Set<platform::BundleCache>(cache);
     for (auto _ : state) {
-        state.PauseTiming();
-        cache->ClearAll();
-        auto callbacks = std::make_shared<qelto::QCallBackModule>();
-        callbacks->Initialize();
-        auto machine = std::make_shared<qelto::QGameMachine>();
-        machine->Initialize();
-        bool done = false, ok = false;
-        state.ResumeTiming();
-
-        machine->Enter<qelto::QAssetsCacheState>(std::make_shared<qelto::QAssetsCacheStateArgs>(
-            w.server->BaseUrl() + "/android/", 0, [&](bool success) { done = true, ok = success; }, 0.0f,
-            1.0f));
-        while (!done) {
-            w.engine->Step();
-            machine->DoUpdate();
-            callbacks->DoUpdate();
-        }
-
-        state.PauseTiming();
+        bool ok = false;
+        state.SetIterationTime(CachingPassMs(w, cache, ok) / 1000.0);
         if (!ok) state.SkipWithError("the caching pass failed");
-        callbacks->DoDestroy();
-        machine->DoDestroy();
-        state.ResumeTiming();
     }
     w.engine->services().Set<platform::BundleCache>(w.cache);
     state.SetBytesProcessed(state.iterations() * kFiles * static_cast<std::int64_t>(kFileBytes));
@@ -144,31 +173,16 @@ BENCHMARK(BM_CachingPass)
     ->Arg(0)
     ->ArgName("disk")
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
+    ->UseManualTime()
     ->MinTime(2.0);
 
 // range(0) 1: each body is also checked against its MD5, as any cache of manifest-listed bundles must.
 void BM_PlainParallelFetch(benchmark::State& state) {
     World& w = TheWorld();
-    const bool check = state.range(0) != 0;
     for (auto _ : state) {
-        std::size_t next = 0, finished = 0;
-        std::vector<std::shared_ptr<platform::HttpRequest>> inFlight;
-        while (finished < w.names.size()) {
-            while (next < w.names.size() && static_cast<int>(inFlight.size()) < kInFlight)
-                inFlight.push_back(w.http->Get(w.Url(w.names[next++])));
-            w.engine->Step();
-            for (std::size_t i = 0; i < inFlight.size();) {
-                if (!inFlight[i]->IsDone()) {
-                    ++i;
-                    continue;
-                }
-                if (inFlight[i]->IsError()) state.SkipWithError("a plain fetch failed");
-                if (check) benchmark::DoNotOptimize(platform::Md5(inFlight[i]->Body()));
-                inFlight.erase(inFlight.begin() + static_cast<std::ptrdiff_t>(i));
-                ++finished;
-            }
-        }
+        bool ok = true;
+        state.SetIterationTime(PlainFetchMs(w, state.range(0) != 0, ok) / 1000.0);
+        if (!ok) state.SkipWithError("a plain fetch failed");
     }
     state.SetBytesProcessed(state.iterations() * kFiles * static_cast<std::int64_t>(kFileBytes));
 }
@@ -177,7 +191,28 @@ BENCHMARK(BM_PlainParallelFetch)
     ->Arg(1)
     ->ArgName("md5")
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
+    ->UseManualTime()
     ->MinTime(2.0);
+
+// The caching pass with the cache on disk and its reference, the plain fetch, taken in turns so that both
+// see the same machine. Counters in milliseconds per run: caching_ms, plain_ms; ratio = caching / plain
+// (aim: at most 1.5).
+void BM_CachingVersusPlainFetchRatio(benchmark::State& state) {
+    World& w = TheWorld();
+    w.engine->services().Set<platform::BundleCache>(w.cache);
+    double caching = 0, plain = 0;
+    for (auto _ : state) {
+        bool ok = false, fetched = false;
+        caching += CachingPassMs(w, w.cache, ok);
+        plain += PlainFetchMs(w, false, fetched);
+        if (!ok || !fetched) state.SkipWithError("a run failed");
+    }
+    if (state.iterations() == 0) return;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["caching_ms"] = caching / n;
+    state.counters["plain_ms"] = plain / n;
+    state.counters["ratio"] = plain > 0 ? caching / plain : 0;
+}
+BENCHMARK(BM_CachingVersusPlainFetchRatio)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

@@ -81,7 +81,7 @@ void QCacheUnit::DoCahe(double timeoutSeconds) {
         platform::Log::Error(std::string(kTypeName) + "> 没有资源缓存,无法缓存 " + platform::LogExcerpt(url));
         return;
     }
-    webRequest = cache->Download(url, hash128, _check);
+    webRequest = onlyCache ? cache->Fetch(url, hash128, _check) : cache->Download(url, hash128, _check);
     // Looked at once now, so the transfer is sent with this frame's poll and not a frame later.
     webRequest->IsDone();
 }
@@ -162,10 +162,13 @@ std::string QAssetsCacheState::UrlOf(const std::string& folder, const std::strin
 }
 
 void QAssetsCacheState::Queue(std::string folder, std::string assetName, const std::string& name,
-                              const platform::Hash128& hash, platform::BundleHashCheck check) {
+                              const platform::Hash128& hash, platform::BundleHashCheck check,
+                              bool onlyCache) {
     std::string url = UrlOf(folder, name);
-    _waitingCacheList.push_back(std::make_shared<QCacheUnit>(std::move(folder), std::move(assetName),
-                                                             std::move(url), _retryCount, hash, check));
+    auto unit = std::make_shared<QCacheUnit>(std::move(folder), std::move(assetName), std::move(url),
+                                             _retryCount, hash, check);
+    unit->onlyCache = onlyCache;
+    _waitingCacheList.push_back(std::move(unit));
 }
 
 void QAssetsCacheState::StartManifestStage() {
@@ -242,7 +245,7 @@ void QAssetsCacheState::StartAssetsStage() {
             }
             if (cache && cache->IsCached(UrlOf(folder, name), *hash)) continue;
             Queue(folder, platform::MainAssetNameForPath(name), name, *hash,
-                  platform::BundleHashCheck::Digest);
+                  platform::BundleHashCheck::Digest, true);
         }
     }
     _checkState = ECheckState::CachingAssets;
@@ -257,8 +260,14 @@ double QAssetsCacheState::AttemptTimeout(const QCacheUnit& unit) const {
     return attemptTimeoutSeconds;
 }
 
+int QAssetsCacheState::DownloadsInFlight() const {
+    return static_cast<int>(std::count_if(_inCachingList.begin(), _inCachingList.end(),
+                                          [](const auto& unit) { return !unit->isStoring(); }));
+}
+
 void QAssetsCacheState::Dispatch() {
-    while (!_waitingCacheList.empty() && static_cast<int>(_inCachingList.size()) < _wwwMaxNum) {
+    int inFlight = DownloadsInFlight();
+    while (!_waitingCacheList.empty() && inFlight < _wwwMaxNum) {
         auto unit = _waitingCacheList.front();
         _waitingCacheList.pop_front();
         if (unit->cacheCount < unit->allowFailCount) {
@@ -267,6 +276,7 @@ void QAssetsCacheState::Dispatch() {
                 platform::Log::Info("开始第 " + std::to_string(unit->cacheCount + 1) + " 次缓存" +
                                     platform::LogExcerpt(unit->url) + " hash128 " + HashText(unit->hash128));
             _inCachingList.push_back(unit);
+            ++inFlight;
         } else {
             _isValidAssetBatch = false;
             platform::Log::Error(platform::LogExcerpt(unit->url) + " 一直缓存失败,放弃……");
@@ -361,6 +371,8 @@ void QAssetsCacheState::DoUpdate() {
 void QAssetsCacheState::CompletePass() {
     const std::string& root = _thisArgs->path;
     const int index = _thisArgs->index;
+    // The batch's one durability point, before it may be recorded as valid.
+    if (auto cache = platform::BundleCache::Current()) cache->SyncStored();
     if (_isValidAssetBatch) {
         if (_isServerPath || !QAssetBatchRecord::ValidAssetBatchFromServer()) {
             auto& prefs = QPlatform::Prefs();

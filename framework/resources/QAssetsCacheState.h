@@ -72,6 +72,9 @@ public:
     // The unit may start allowFailCount + 1 attempts.
     int allowFailCount = 0;
     std::shared_ptr<platform::LoadedArchive> _bundle;
+    // Only fills the engine's cache (the assets stage): the file is checked and stored off the main thread
+    // and never opened.
+    bool onlyCache = false;
 
     // Download progress clamped to 0..1; 0 without a request.
     float progress() const;
@@ -81,6 +84,9 @@ public:
     // for (nothing was cached then either).
     bool isNetError();
     bool timedOut() const { return _timedOut; }
+    // All bytes are in and being checked and stored off the main thread: the unit no longer holds one of
+    // the www_max_num download places.
+    bool isStoring() const { return webRequest && webRequest->IsStoring(); }
 
     // Starts the next attempt when none is in flight. timeoutSeconds > 0 bounds the attempt, counted from
     // now.
@@ -144,9 +150,10 @@ private:
     void StartAssetsStage();
     void CompletePass();
     void Dispatch();
+    int DownloadsInFlight() const;
     void Poll();
     void Queue(std::string folder, std::string assetName, const std::string& name,
-               const platform::Hash128& hash, platform::BundleHashCheck check);
+               const platform::Hash128& hash, platform::BundleHashCheck check, bool onlyCache = false);
     std::string UrlOf(const std::string& folder, const std::string& name) const;
     double AttemptTimeout(const QCacheUnit& unit) const;
     void DisposeAll();

@@ -1,5 +1,17 @@
 #include "platform/assets/BundleCache.h"
 
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "platform/assets/Archive.h"
 #include "platform/assets/AssetLoad.h"
 #include "platform/core/Engine.h"
@@ -27,9 +39,177 @@ std::string_view FilePathOf(std::string_view url) {
     return url;
 }
 
+std::string MismatchText(const std::string& url, const Hash128& expected, const Hash128& actual) {
+    return "Bundle " + LogExcerpt(url) + " does not match its hash: expected " + HexString(expected, false) +
+           ", got " + HexString(actual, false);
+}
+
 }  // namespace
 
+// What the workers report for one fetched file.
+enum class StoreOutcome { Stored, Unreadable, Mismatch, NoArchive, NotStored };
+
+// One fetched file with the workers. The workers read only `cancelled`; the rest is the main thread's, set
+// when the result is delivered.
+struct BundleStoreTicket {
+    std::atomic<bool> cancelled{false};
+    bool delivered = false;
+    StoreOutcome outcome = StoreOutcome::Stored;
+    std::string text;
+};
+
+// A few threads that check and store fetched files, and the queue of their results. The main thread never
+// waits here while a frame runs: it hands jobs over and collects results only when the lock is free at once
+// (what is left waits for its next look), and wakes a worker only when none is awake.
+struct BundleCache::Workers {
+    struct Job {
+        std::shared_ptr<BundleStoreTicket> ticket;
+        std::string bytes;
+        std::string sourcePath;  // read here first when set
+        std::string url;
+        Hash128 hash{};
+        BundleHashCheck check = BundleHashCheck::Digest;
+        std::string entryPath;  // empty: the cache keeps nothing
+    };
+    struct Result {
+        std::shared_ptr<BundleStoreTicket> ticket;
+        StoreOutcome outcome;
+        std::string text;
+    };
+
+    ~Workers() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+            // Stores not begun are dropped: a stopped cache leaves no part of them behind.
+            pending -= jobs.size();
+            jobs.clear();
+        }
+        wake.notify_all();
+        for (auto& t : threads) t.join();
+    }
+
+    // Main thread.
+    void Submit(Job job) {
+        outbox.push_back(std::move(job));
+        HandOver(false);
+    }
+
+    // Main thread: the jobs of the outbox go to the workers; with `wait`, even when the lock is taken.
+    void HandOver(bool wait) {
+        if (outbox.empty()) return;
+        std::unique_lock lock(mutex, std::defer_lock);
+        if (wait)
+            lock.lock();
+        else if (!lock.try_lock())
+            return;
+        if (threads.empty()) {
+            unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
+            for (unsigned i = 0; i < n; ++i) threads.emplace_back([this] { Run(); });
+        }
+        for (auto& job : outbox) jobs.push_back(std::move(job));
+        pending += outbox.size();
+        outbox.clear();
+        bool wakeOne = sleeping > 0 && awake == 0;
+        lock.unlock();
+        if (wakeOne) wake.notify_one();
+    }
+
+    // Main thread.
+    void WaitIdle() {
+        HandOver(true);
+        std::unique_lock lock(mutex);
+        idle.wait(lock, [this] { return pending == 0; });
+    }
+
+    // Main thread: finished results, or none when the lock is taken at the moment.
+    std::vector<Result> TakeResults(bool wait) {
+        HandOver(wait);
+        std::vector<Result> out;
+        if (ready.load(std::memory_order_acquire) == 0) return out;
+        std::unique_lock lock(mutex, std::defer_lock);
+        if (wait)
+            lock.lock();
+        else if (!lock.try_lock())
+            return out;
+        out.swap(results);
+        ready.store(0, std::memory_order_relaxed);
+        return out;
+    }
+
+    bool TakeStored() { return stored.exchange(false); }
+
+private:
+    void Run() {
+        std::unique_lock lock(mutex);
+        while (true) {
+            ++sleeping;
+            wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+            --sleeping;
+            if (stopping) return;
+            ++awake;
+            while (!jobs.empty() && !stopping) {
+                Job job = std::move(jobs.front());
+                jobs.pop_front();
+                // More work than this thread: wake another one (here, not on the main thread).
+                if (!jobs.empty() && sleeping > 0) wake.notify_one();
+                lock.unlock();
+                Result result = Process(job);
+                lock.lock();
+                results.push_back(std::move(result));
+                ready.store(results.size(), std::memory_order_release);
+                if (--pending == 0) idle.notify_all();
+            }
+            --awake;
+        }
+    }
+
+    Result Process(Job& job) {
+        auto done = [&](StoreOutcome outcome, std::string text = {}) {
+            return Result{job.ticket, outcome, std::move(text)};
+        };
+        if (!job.sourcePath.empty()) {
+            if (!FileExists(job.sourcePath))
+                return done(StoreOutcome::Unreadable,
+                            "Cannot read bundle file " + LogExcerpt(job.sourcePath) + ": no such file");
+            std::string why;
+            if (!ReadFile(job.sourcePath, job.bytes, &why))
+                return done(StoreOutcome::Unreadable,
+                            "Cannot read bundle file " + LogExcerpt(job.sourcePath) + ": " + why);
+        }
+        if (job.check == BundleHashCheck::Digest) {
+            Hash128 actual = Md5(job.bytes);
+            if (actual != job.hash)
+                return done(StoreOutcome::Mismatch, MismatchText(job.url, job.hash, actual));
+        }
+        std::string why;
+        if (!Archive::Open(job.bytes, &why)) return done(StoreOutcome::NoArchive, why);
+        if (job.entryPath.empty() || job.ticket->cancelled) return done(StoreOutcome::Stored);
+        if (!WriteFileReplacing(job.entryPath, job.bytes, &why)) return done(StoreOutcome::NotStored, why);
+        stored = true;
+        return done(StoreOutcome::Stored);
+    }
+
+    std::vector<Job> outbox;  // main thread only
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::deque<Job> jobs;
+    std::vector<Result> results;
+    std::atomic<std::size_t> ready{0};  // results waiting, readable without the lock
+    std::size_t pending = 0;            // handed over and not yet finished
+    int sleeping = 0;                   // workers waiting for jobs
+    int awake = 0;                      // workers taking jobs
+    bool stopping = false;
+    std::atomic<bool> stored{false};  // an entry was written since the last sync
+    std::vector<std::thread> threads;
+};
+
 // ---- cache ----
+
+BundleCache::BundleCache() : workers_(std::make_unique<Workers>()) {}
+
+BundleCache::~BundleCache() = default;
 
 std::shared_ptr<BundleCache> BundleCache::Create(std::string folder, std::shared_ptr<HttpClient> http) {
     std::shared_ptr<BundleCache> cache(new BundleCache());
@@ -104,6 +284,8 @@ bool BundleCache::IsCached(std::string_view url, const Hash128& hash) const {
 }
 
 bool BundleCache::ClearAll() {
+    WaitForStores();
+    folderMade_ = false;
     if (folder_.empty() || !DirectoryExists(folder_)) return true;
     if (DeleteDirectory(folder_)) return true;
     Log::Error("The bundle cache " + folder_ + " could not be emptied");
@@ -126,13 +308,17 @@ bool BundleCache::ReadEntry(std::string_view url, const Hash128& hash, BundleHas
 void BundleCache::Store(std::string_view url, const Hash128& hash, std::string_view bytes) {
     std::string path = EntryPath(url, hash);
     if (path.empty()) return;
-    if (!CreateDirectories(folder_) || !WriteFileAtomic(path, bytes))
+    if (!CreateDirectories(folder_) || !WriteFileReplacing(path, bytes)) {
         Log::Warning("Bundle " + LogExcerpt(url) + " could not be stored in the bundle cache");
+        return;
+    }
+    unsynced_ = true;
 }
 
-std::shared_ptr<BundleDownload> BundleCache::Download(std::string_view url, const Hash128& hash,
-                                                      BundleHashCheck check) {
-    std::shared_ptr<BundleDownload> download(new BundleDownload(*this, std::string(url), hash, check));
+std::shared_ptr<BundleDownload> BundleCache::Make(std::string_view url, const Hash128& hash,
+                                                  BundleHashCheck check, bool storeOnly) {
+    std::shared_ptr<BundleDownload> download(
+        new BundleDownload(*this, std::string(url), hash, check, storeOnly));
     if (!IsAcceptableUrl(url)) {
         download->started_ = true;
         download->FailNetwork("Refused unsafe bundle URL " + LogExcerpt(url));
@@ -140,14 +326,52 @@ std::shared_ptr<BundleDownload> BundleCache::Download(std::string_view url, cons
     return download;
 }
 
+std::shared_ptr<BundleDownload> BundleCache::Download(std::string_view url, const Hash128& hash,
+                                                      BundleHashCheck check) {
+    return Make(url, hash, check, false);
+}
+
+std::shared_ptr<BundleDownload> BundleCache::Fetch(std::string_view url, const Hash128& hash,
+                                                   BundleHashCheck check) {
+    return Make(url, hash, check, true);
+}
+
+void BundleCache::WaitForStores() {
+    workers_->WaitIdle();
+    DeliverStores(true);
+}
+
+void BundleCache::DeliverStores(bool wait) {
+    for (auto& result : workers_->TakeResults(wait)) {
+        result.ticket->delivered = true;
+        result.ticket->outcome = result.outcome;
+        result.ticket->text = std::move(result.text);
+    }
+}
+
+void BundleCache::SyncStored() {
+    WaitForStores();
+    bool stored = workers_->TakeStored();
+    if (!stored && !unsynced_) return;
+    unsynced_ = false;
+    if (folder_.empty() || !DirectoryExists(folder_)) return;
+    SyncFolder(folder_);
+    ++folderSyncs_;
+}
+
 // ---- download ----
 
 BundleDownload::BundleDownload(BundleCache& cache, std::string url, const Hash128& hash,
-                               BundleHashCheck check)
-    : cache_(cache.weak_from_this()), url_(std::move(url)), hash_(hash), check_(check) {}
+                               BundleHashCheck check, bool storeOnly)
+    : cache_(cache.weak_from_this()),
+      url_(std::move(url)),
+      hash_(hash),
+      check_(check),
+      storeOnly_(storeOnly) {}
 
 BundleDownload::~BundleDownload() {
     if (request_ && !request_->IsDone()) request_->Abort();
+    if (ticket_) ticket_->cancelled = true;
 }
 
 void BundleDownload::Start() {
@@ -157,8 +381,14 @@ void BundleDownload::Start() {
         FailNetwork("The bundle cache is gone");
         return;
     }
+    if (storeOnly_ && cache->IsCached(url_, hash_)) {
+        // Whoever reads the entry checks it; warming it again would only cost the transfer.
+        fromCache_ = true;
+        done_ = true;
+        return;
+    }
     std::string bytes;
-    if (cache->ReadEntry(url_, hash_, check_, bytes)) {
+    if (!storeOnly_ && cache->ReadEntry(url_, hash_, check_, bytes)) {
         std::string why;
         if (auto archive = Archive::Open(std::move(bytes), &why)) {
             fromCache_ = true;
@@ -181,6 +411,10 @@ void BundleDownload::Start() {
         return;
     }
     std::string path(FilePathOf(url_));
+    if (storeOnly_) {
+        HandOver({}, std::move(path));
+        return;
+    }
     if (!FileExists(path)) {
         FailNetwork("Cannot read bundle file " + LogExcerpt(path) + ": no such file");
         return;
@@ -198,6 +432,10 @@ void BundleDownload::Advance() {
         Start();
         return;
     }
+    if (ticket_) {
+        TakeStoreResult();
+        return;
+    }
     if (!request_ || !request_->IsDone()) return;
     auto request = std::move(request_);
     request_.reset();
@@ -206,16 +444,72 @@ void BundleDownload::Advance() {
     else if (request->IsNetworkError())
         FailNetwork(request->ErrorText());
     else
-        Finish(request->Body());
+        Finish(request->TakeBody());
+}
+
+void BundleDownload::HandOver(std::string bytes, std::string sourcePath) {
+    auto cache = cache_.lock();
+    if (!cache) {
+        FailNetwork("The bundle cache is gone");
+        return;
+    }
+    std::string entry = cache->EntryPath(url_, hash_);
+    if (!entry.empty() && !cache->folderMade_) {
+        if (!CreateDirectories(cache->folder_)) {
+            FailNetwork("Bundle " + LogExcerpt(url_) + " could not be stored in the bundle cache");
+            return;
+        }
+        cache->folderMade_ = true;
+    }
+    ticket_ = std::make_shared<BundleStoreTicket>();
+    cache->workers_->Submit(
+        {ticket_, std::move(bytes), std::move(sourcePath), url_, hash_, check_, std::move(entry)});
+}
+
+void BundleDownload::TakeStoreResult() {
+    auto cache = cache_.lock();
+    if (!cache) {
+        ticket_->cancelled = true;
+        ticket_.reset();
+        FailNetwork("The bundle cache is gone");
+        return;
+    }
+    cache->DeliverStores();
+    if (!ticket_->delivered) return;
+    auto ticket = std::move(ticket_);
+    switch (ticket->outcome) {
+        case StoreOutcome::Stored:
+            done_ = true;
+            break;
+        case StoreOutcome::Unreadable:
+            FailNetwork(std::move(ticket->text));
+            break;
+        case StoreOutcome::Mismatch:
+            FailContent(std::move(ticket->text));
+            break;
+        case StoreOutcome::NoArchive:
+            done_ = true;
+            archiveError_ = std::move(ticket->text);
+            Log::Error("Bundle " + LogExcerpt(url_) + " is no readable archive: " + archiveError_);
+            break;
+        case StoreOutcome::NotStored:
+            Log::Warning("Bundle " + LogExcerpt(url_) +
+                         " could not be stored in the bundle cache: " + ticket->text);
+            FailNetwork("Bundle " + LogExcerpt(url_) + " could not be stored in the bundle cache");
+            break;
+    }
 }
 
 void BundleDownload::Finish(std::string bytes) {
+    if (storeOnly_) {
+        HandOver(std::move(bytes), {});
+        return;
+    }
     done_ = true;
     if (check_ == BundleHashCheck::Digest) {
         Hash128 actual = Md5(bytes);
         if (actual != hash_) {
-            FailContent("Bundle " + LogExcerpt(url_) + " does not match its hash: expected " +
-                        HexString(hash_, false) + ", got " + HexString(actual, false));
+            FailContent(MismatchText(url_, hash_, actual));
             return;
         }
     }
@@ -276,6 +570,7 @@ const std::string& BundleDownload::ErrorText() {
 float BundleDownload::DownloadProgress() {
     Advance();
     if (done_) return 1.0f;
+    if (ticket_) return 1.0f;
     if (request_) {
         float p = request_->DownloadProgress();
         return p < 0 ? 0.0f : (p > 1 ? 1.0f : p);
@@ -293,6 +588,10 @@ void BundleDownload::Abort() {
     if (request_) {
         request_->Abort();
         request_.reset();
+    }
+    if (ticket_) {
+        ticket_->cancelled = true;
+        ticket_.reset();
     }
     started_ = true;
     FailNetwork("Request aborted");

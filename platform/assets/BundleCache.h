@@ -6,12 +6,15 @@
 // (a path under the install package) or fetches it over HTTP (an "http://" or "https://" URL, through the
 // engine's HTTP client, which the frame loop polls). A bundle listed in a folder manifest is checked against
 // its hash (the MD5 of its bytes): a mismatch fails the download and nothing is cached. A manifest bundle's
-// hash only names its version and is not checked. A file that opens as an archive is stored atomically
-// (temporary file, then rename), so an interrupted run never leaves a broken entry; an entry that no longer
-// reads as its version is dropped and fetched again.
+// hash only names its version and is not checked. A file that opens as an archive is stored by a rename of a
+// complete temporary file, so a reader never sees a part of one. Entries are not flushed one by one: every
+// entry read is checked against its hash (and must open as an archive), so one that a power loss left torn
+// is dropped and fetched again, and SyncStored() is the one durability point of a whole batch.
 //
-// Downloads advance when they are looked at (IsDone, DownloadProgress, ...); everything runs on the main
-// thread.
+// Downloads advance when they are looked at (IsDone, DownloadProgress, ...), on the main thread. A fetch that
+// only fills the cache (Fetch) hands its bytes to a few worker threads, which check, store and report back
+// through a queue that the main thread drains when it looks at a download; callers see every result on the
+// main thread, in the order they look.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +28,7 @@ class HttpClient;
 class HttpRequest;
 class LoadedArchive;
 class BundleCache;
+struct BundleStoreTicket;
 
 enum class BundleHashCheck {
     Digest,   // the hash is the MD5 of the file's bytes
@@ -50,27 +54,34 @@ public:
     bool IsError() { return IsHttpError() || IsNetworkError() || IsContentError(); }
     // Empty on success.
     const std::string& ErrorText();
-    // 0..1; 1 once done.
+    // 0..1; 1 once done (and while a fetched file is being stored).
     float DownloadProgress();
     // The file came from the cache.
     bool FromCache() const { return fromCache_; }
+    // A fetch whose bytes are all in and with the workers now: no longer a transfer.
+    bool IsStoring() const { return ticket_ != nullptr; }
 
     // The opened archive once done without error; null while running, after an error, when the bytes are
-    // no archive (ArchiveErrorText() says why) and after it was taken once.
+    // no archive (ArchiveErrorText() says why), after it was taken once and for a Fetch.
     std::shared_ptr<LoadedArchive> TakeArchive();
     const std::string& ArchiveErrorText() const { return archiveError_; }
 
-    // Stops the download: done at once with the network error "Request aborted"; nothing is cached.
+    // Stops the download: done at once with the network error "Request aborted"; nothing is cached (a
+    // fetched file whose store is under way is dropped unless it was already in place).
     void Abort();
     // Aborts when running and drops everything held.
     void Dispose();
 
 private:
     friend class BundleCache;
-    BundleDownload(BundleCache& cache, std::string url, const Hash128& hash, BundleHashCheck check);
+    BundleDownload(BundleCache& cache, std::string url, const Hash128& hash, BundleHashCheck check,
+                   bool storeOnly);
     void Advance();
     void Start();
     void Finish(std::string bytes);
+    // A Fetch hands the bytes (or the file to read them from) to the cache's workers.
+    void HandOver(std::string bytes, std::string sourcePath);
+    void TakeStoreResult();
     void FailNetwork(std::string text);
     void FailHttp(std::string text);
     void FailContent(std::string text);
@@ -79,6 +90,7 @@ private:
     std::string url_;
     Hash128 hash_{};
     BundleHashCheck check_;
+    bool storeOnly_ = false;
     bool started_ = false;
     bool done_ = false;
     bool httpError_ = false;
@@ -89,6 +101,7 @@ private:
     std::string archiveError_;
     std::shared_ptr<HttpRequest> request_;
     std::shared_ptr<LoadedArchive> archive_;
+    std::shared_ptr<BundleStoreTicket> ticket_;  // while a fetched file is with the workers
 };
 
 class BundleCache : public std::enable_shared_from_this<BundleCache> {
@@ -111,6 +124,19 @@ public:
     // once with a network error.
     std::shared_ptr<BundleDownload> Download(std::string_view url, const Hash128& hash,
                                              BundleHashCheck check = BundleHashCheck::Digest);
+    // Puts the file into the cache and opens nothing: once its bytes are in, checking them (hash, archive)
+    // and storing them run on the worker threads, and the download is done when the file is in place or
+    // refused (a file that cannot be stored is a network error). Done at once when the entry exists.
+    std::shared_ptr<BundleDownload> Fetch(std::string_view url, const Hash128& hash,
+                                          BundleHashCheck check = BundleHashCheck::Digest);
+    // The durability point of a batch: waits for the stores under way, then makes every entry stored since
+    // the last call durable with one flush of the folder. Nothing happens when nothing was stored.
+    void SyncStored();
+    // Blocks until the workers have finished every store handed to them and hands the results to their
+    // downloads (main thread).
+    void WaitForStores();
+    // Flushes of the folder made by SyncStored so far.
+    int folderSyncs() const { return folderSyncs_; }
     bool IsCached(std::string_view url, const Hash128& hash) const;
     // Deletes every cached file; false (logged) when something stayed.
     bool ClearAll();
@@ -127,15 +153,29 @@ public:
 
     static constexpr const char* kFolderName = "BundleCache";
 
+    ~BundleCache();
+    BundleCache(const BundleCache&) = delete;
+    BundleCache& operator=(const BundleCache&) = delete;
+
 private:
     friend class BundleDownload;
-    BundleCache() = default;
+    struct Workers;
+    BundleCache();
+    std::shared_ptr<BundleDownload> Make(std::string_view url, const Hash128& hash, BundleHashCheck check,
+                                         bool storeOnly);
     // Reads a cached entry that is still the version asked for; drops it otherwise.
     bool ReadEntry(std::string_view url, const Hash128& hash, BundleHashCheck check, std::string& bytes);
     void Store(std::string_view url, const Hash128& hash, std::string_view bytes);
+    // Hands results of finished stores to their downloads (main thread); without `wait` only when that
+    // takes no waiting.
+    void DeliverStores(bool wait = false);
 
     std::string folder_;
     std::shared_ptr<HttpClient> http_;
+    std::unique_ptr<Workers> workers_;
+    bool folderMade_ = false;
+    bool unsynced_ = false;  // stored on the main thread since the last sync
+    int folderSyncs_ = 0;
 };
 
 }  // namespace platform

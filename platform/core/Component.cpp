@@ -18,6 +18,7 @@ const std::string& Component::Name() const {
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    GameObject::ComponentsChanged();
     if (created_) UpdateEffective();
 }
 
@@ -43,6 +44,7 @@ void Component::DoDestroyNow() {
     if (destroyed_) return;
     // Marked first, so a hook that destroys this component again finds it done.
     destroyed_ = true;
+    GameObject::ComponentsChanged();
     bool wasEffective = effective_;
     effective_ = false;
     if (wasEffective) SafeHook(this, "OnDisabled", [this] { OnDisabled(); });

@@ -11,6 +11,7 @@ namespace platform {
 void DecomposeInto(const Affine2D& m, Vector3& pos, float& rot, Vector3& scale, float z);
 
 GameObject::~GameObject() {
+    StructureChanged();  // the children lose their parent
     for (auto& c : components_) {
         if (!c->destroyed_)
             if (auto* e = Engine::Current()) e->Unregister(c.get());
@@ -47,18 +48,46 @@ void GameObject::SetActive(bool active) {
     RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
+namespace {
+
+// Objects let go of while an activation walk runs stay alive until the outermost walk ends, so the walk need
+// not hold each component and child it visits (two atomic operations each, most of a pooled activation).
+int activationWalks = 0;
+std::vector<std::shared_ptr<Object>>& KeptDuringWalk() {
+    static auto* kept = new std::vector<std::shared_ptr<Object>>();
+    return *kept;
+}
+
+class ActivationWalk {
+public:
+    ActivationWalk() { ++activationWalks; }
+    ~ActivationWalk() {
+        if (--activationWalks > 0) return;
+        std::vector<std::shared_ptr<Object>> kept;
+        kept.swap(KeptDuringWalk());
+    }
+    ActivationWalk(const ActivationWalk&) = delete;
+    ActivationWalk& operator=(const ActivationWalk&) = delete;
+};
+
+void KeepWhileWalking(std::shared_ptr<Object> o) {
+    if (activationWalks > 0 && o) KeptDuringWalk().push_back(std::move(o));
+}
+
+}  // namespace
+
 void GameObject::RefreshActive(bool parentActive) {
     bool now = parentActive && activeSelf_ && !destroyed_;
     if (now == activeInHierarchy_) return;
+    ActivationWalk walk;
     activeInHierarchy_ = now;
     // Index walks with the size read each step: hooks may add or remove components and children. Only
-    // entries whose state changes are held and called, which keeps pooled activation cheap.
+    // entries whose state changes are called, which keeps pooled activation cheap.
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i].get();
         if (c->owner_ != this) continue;
         bool want = c->enabled_ && c->created_ && !c->destroyed_ && activeInHierarchy_;
         if (want == c->effective_) continue;
-        auto keep = components_[i];
         c->UpdateEffective();
     }
     for (size_t i = 0; i < children_.size(); ++i) {
@@ -66,7 +95,6 @@ void GameObject::RefreshActive(bool parentActive) {
         if (ch->parent_ != this) continue;
         bool want = activeInHierarchy_ && ch->activeSelf_ && !ch->destroyed_;
         if (want == ch->activeInHierarchy_) continue;
-        auto keep = children_[i];
         ch->RefreshActive(activeInHierarchy_);
     }
 }
@@ -96,7 +124,7 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
             return;
         }
     }
-    Affine2D world = transform_->LocalToWorld();
+    Affine2D world = worldPositionStays ? transform_->LocalToWorld() : Affine2D{};
     auto self = std::static_pointer_cast<GameObject>(shared_from_this());
     Scene* scene = scene_;
     DetachFromParentOrScene();
@@ -117,6 +145,7 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
         transform_->SetLocalRotation(rot);
         transform_->SetLocalScale(scale);
     }
+    StructureChanged();
     RefreshActive(parent ? parent->activeInHierarchy_ : true);
 }
 
@@ -179,6 +208,7 @@ void GameObject::AttachComponent(const std::shared_ptr<Component>& c, bool runCr
     if (!c || c->owner_) return;
     c->owner_ = this;
     components_.push_back(c);
+    ComponentsChanged();
     if (auto* e = Engine::Current()) e->Register(c.get());
     if (runCreated) c->FinishCreation();
 }
@@ -197,6 +227,7 @@ void GameObject::ReplaceTransform(const std::shared_ptr<Transform>& next) {
             if (auto* e = Engine::Current()) e->Unregister(c.get());
             c->destroyed_ = true;
             c->owner_ = nullptr;
+            KeepWhileWalking(c);
             c = next;
             break;
         }
@@ -204,6 +235,7 @@ void GameObject::ReplaceTransform(const std::shared_ptr<Transform>& next) {
     next->owner_ = this;
     next->created_ = true;
     transform_ = next.get();
+    ComponentsChanged();
 }
 
 void GameObject::RemoveComponentNow(Component* c) {
@@ -218,6 +250,7 @@ void GameObject::RemoveComponentNow(Component* c) {
     if (auto at = std::find(components_.begin(), components_.end(), keep); at != components_.end())
         components_.erase(at);
     if (auto* e = Engine::Current()) e->KeepUntilFrameEnd(keep);
+    KeepWhileWalking(std::move(keep));
 }
 
 void GameObject::DestroyNow() {
@@ -225,6 +258,7 @@ void GameObject::DestroyNow() {
     auto keep = Self();
     destroyed_ = true;
     activeInHierarchy_ = false;
+    StructureChanged();
     auto comps = components_;
     for (auto& c : comps) c->UpdateEffective();
     auto kids = children_;
@@ -234,6 +268,7 @@ void GameObject::DestroyNow() {
     // The scene may go before this object does; a destroyed object no longer belongs to one.
     scene_ = nullptr;
     if (auto* e = Engine::Current()) e->KeepUntilFrameEnd(keep);
+    KeepWhileWalking(std::move(keep));
 }
 
 void GameObject::Destroy(const std::shared_ptr<GameObject>& go) {

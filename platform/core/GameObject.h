@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,6 +80,29 @@ public:
 
     void RemoveComponentNow(Component* c);
 
+    // Versions of what state derived from objects depends on. ComponentsVersion rises when a component is
+    // added, destroyed, enabled or disabled (and when parts of the platform report a change of their own
+    // components' settings); StructureVersion rises with it and also when an object moves to another
+    // parent or is destroyed. Main thread only, like the scene.
+    static std::uint64_t ComponentsVersion() { return componentsVersion_; }
+    static std::uint64_t StructureVersion() { return structureVersion_; }
+    static void ComponentsChanged() {
+        ++componentsVersion_;
+        ++structureVersion_;
+    }
+    static void StructureChanged() { ++structureVersion_; }
+    // State that other parts of the platform derive per object and keep here: what the canvas groups on
+    // the object say (valid while ownVersion equals ComponentsVersion()) and what they say together with
+    // those above (valid while version equals StructureVersion()).
+    struct InheritedState {
+        std::uint64_t ownVersion = 0;
+        bool ownInteractable = true;
+        bool ownStopsInheritance = false;
+        std::uint64_t version = 0;
+        bool interactable = true;
+    };
+    InheritedState& inheritedState() const { return inheritedState_; }
+
 private:
     friend class Scene;
     friend class Engine;
@@ -98,6 +122,10 @@ private:
     Scene* scene_ = nullptr;
     std::vector<std::shared_ptr<GameObject>> children_;
     std::vector<std::shared_ptr<Component>> components_;
+    mutable InheritedState inheritedState_;
+
+    static inline std::uint64_t componentsVersion_ = 1;
+    static inline std::uint64_t structureVersion_ = 1;
 };
 
 template <class T>
@@ -120,7 +148,7 @@ template <class T>
 T* GameObject::GetComponent() const {
     for (auto& c : components_)
         if (!c->IsDestroyed())
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = As<T>(c.get())) return t;
     return nullptr;
 }
 
@@ -128,7 +156,7 @@ template <class T>
 std::shared_ptr<T> GameObject::GetComponentShared() const {
     for (auto& c : components_)
         if (!c->IsDestroyed())
-            if (auto t = std::dynamic_pointer_cast<T>(c)) return t;
+            if (auto* t = As<T>(c.get())) return std::shared_ptr<T>(c, t);
     return nullptr;
 }
 
@@ -137,7 +165,7 @@ std::vector<T*> GameObject::GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
         if (!c->IsDestroyed())
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = As<T>(c.get())) out.push_back(t);
     return out;
 }
 
@@ -146,7 +174,7 @@ void GameObject::CollectInChildren(std::vector<T*>& out, bool includeInactive, b
     if (!includeInactive && !activeInHierarchy_) return;
     for (auto& c : components_) {
         if (c->IsDestroyed()) continue;
-        if (auto* t = dynamic_cast<T*>(c.get())) {
+        if (auto* t = As<T>(c.get())) {
             out.push_back(t);
             if (firstOnly) return;
         }

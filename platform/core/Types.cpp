@@ -15,12 +15,8 @@ TypeInfo::TypeInfo(std::string fullName, const TypeInfo* base) : fullName_(std::
     std::string plain = fullName_.substr(0, fullName_.find('<'));
     auto pos = plain.rfind("::");
     name_ = pos == std::string::npos ? fullName_ : fullName_.substr(pos + 2);
-}
-
-bool TypeInfo::IsSubclassOf(const TypeInfo& other) const {
-    for (const TypeInfo* t = base_; t; t = t->base_)
-        if (t == &other) return true;
-    return false;
+    if (base_) chain_ = base_->chain_;
+    chain_.push_back(this);
 }
 
 const TypeInfo* TypeInfo::Find(std::string_view fullName) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -27,10 +28,15 @@ public:
     // The name without namespaces ("QUIModule").
     const std::string& Name() const { return name_; }
     const TypeInfo* Base() const { return base_; }
-    // Strict: a type is not a subclass of itself.
-    bool IsSubclassOf(const TypeInfo& other) const;
+    // Strict: a type is not a subclass of itself. Constant time: hot paths (component lookups, activation)
+    // test types often.
+    bool IsSubclassOf(const TypeInfo& other) const {
+        return other.depth() < depth() && chain_[other.depth()] == &other;
+    }
     // The type itself or a subclass.
-    bool Is(const TypeInfo& other) const { return this == &other || IsSubclassOf(other); }
+    bool Is(const TypeInfo& other) const {
+        return other.depth() <= depth() && chain_[other.depth()] == &other;
+    }
 
     // Components (and other objects) that templates create by name.
     const Factory& GetFactory() const { return factory_; }
@@ -44,9 +50,13 @@ public:
     static void Register(const TypeInfo& type);
 
 private:
+    std::size_t depth() const { return chain_.size() - 1; }
+
     std::string fullName_;
     std::string name_;
     const TypeInfo* base_;
+    // The root first, this type last.
+    std::vector<const TypeInfo*> chain_;
     mutable Factory factory_;
     mutable RecordFactory recordFactory_;
 };
@@ -84,10 +94,30 @@ const TypeInfo& TypeOf() {
     return T::StaticType();
 }
 
+// True for a class that declares its own run-time type (not one inherited from its base).
+template <class T, class = void>
+struct HasOwnType : std::false_type {};
+template <class T>
+struct HasOwnType<T, std::void_t<typename T::QSelf>> : std::is_same<typename T::QSelf, std::remove_cv_t<T>> {
+};
+
+// A checked down-cast. Classes with their own run-time type are tested by it, which costs an index and a
+// compare instead of the string compares a failing dynamic_cast can take; others (interfaces) fall back to
+// dynamic_cast.
+template <class T, class U>
+T* As(U* p) {
+    if constexpr (HasOwnType<T>::value && HasOwnType<U>::value && std::is_base_of_v<U, T>) {
+        return p && p->Type().Is(T::StaticType()) ? static_cast<T*>(p) : nullptr;
+    } else {
+        return dynamic_cast<T*>(p);
+    }
+}
+
 }  // namespace platform
 
 #define QTYPE_ROOT(Class)                                                                            \
 public:                                                                                              \
+    using QSelf = Class;                                                                             \
     static const ::platform::TypeInfo& StaticType() {                                                \
         static const ::platform::TypeInfo info(::platform::detail::QualifiedName<Class>(), nullptr); \
         return info;                                                                                 \
@@ -101,6 +131,7 @@ private:
 #define QTYPE(Class, BaseClass)                                                            \
 public:                                                                                    \
     using Super = BaseClass;                                                               \
+    using QSelf = Class;                                                                   \
     static const ::platform::TypeInfo& StaticType() {                                      \
         static const ::platform::TypeInfo info(::platform::detail::QualifiedName<Class>(), \
                                                &BaseClass::StaticType());                  \

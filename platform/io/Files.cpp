@@ -96,36 +96,55 @@ bool WriteFile(const std::string& path, std::string_view bytes) {
     return ok;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+namespace {
+
+// A temporary file in the same folder renamed over the target; `flush` puts its bytes on the disk first.
+bool WriteThroughTemporary(const std::string& path, std::string_view bytes, bool flush, std::string* error) {
+    auto fail = [&](const std::string& what) {
+        std::string text = what + ": " + ErrnoText();
+        if (error)
+            *error = std::move(text);
+        else
+            Log::Error(text);
+        return false;
+    };
     static std::atomic<unsigned> counter{0};
     // Unique per process and call, so concurrent writers never share a temporary file.
     std::string temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        Log::Error("cannot create file " + LogExcerpt(temp) + ": " + ErrnoText());
-        return false;
-    }
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    if (!ok) Log::Error("cannot write file " + LogExcerpt(temp) + ": " + ErrnoText());
-    if (::close(fd) != 0 && ok) {
-        Log::Error("cannot write file " + LogExcerpt(temp) + ": " + ErrnoText());
-        ok = false;
-    }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        Log::Error("cannot replace file " + LogExcerpt(path) + ": " + ErrnoText());
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
+    if (fd < 0) return fail("cannot create file " + LogExcerpt(temp));
+    bool ok = WriteAll(fd, bytes) && (!flush || ::fsync(fd) == 0);
+    if (!ok) fail("cannot write file " + LogExcerpt(temp));
+    if (::close(fd) != 0 && ok) ok = fail("cannot write file " + LogExcerpt(temp));
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0)
+        ok = fail("cannot replace file " + LogExcerpt(path));
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+    if (!WriteThroughTemporary(path, bytes, true, nullptr)) return false;
     // Make the rename itself durable.
-    int dir = ::open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    SyncFolder(ParentOf(path));
     return true;
+}
+
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string* error) {
+    return WriteThroughTemporary(path, bytes, false, error);
+}
+
+bool SyncFolder(const std::string& path) {
+    int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        Log::Error("cannot open folder " + LogExcerpt(path) + ": " + ErrnoText());
+        return false;
+    }
+    bool ok = ::fsync(dir) == 0;
+    if (!ok) Log::Error("cannot flush folder " + LogExcerpt(path) + ": " + ErrnoText());
+    ::close(dir);
+    return ok;
 }
 
 bool FileExists(const std::string& path) {

@@ -21,6 +21,15 @@ bool WriteFile(const std::string& path, std::string_view bytes);
 // (or a crash) sees either the old content or the new one, never a part.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 
+// WriteFileAtomic without its two flushes: the new content replaces the old in one rename, but a power loss
+// soon after may leave the file empty or torn. For files whose readers check what they read; SyncFolder
+// afterwards makes the names of a whole set of them durable at once. With `error` set, the reason of a
+// failure goes there instead of the log (for callers on worker threads, which report it themselves).
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+// Flushes a folder's entries (files created, renamed or deleted in it) to disk.
+bool SyncFolder(const std::string& path);
+
 bool FileExists(const std::string& path);       // a regular file (or a link to one)
 bool DirectoryExists(const std::string& path);  // a folder (or a link to one)
 

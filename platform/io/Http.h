@@ -26,6 +26,8 @@ public:
     const std::string& ErrorText() const { return errorText_; }
     // The response body as received (kept for HTTP errors too).
     const std::string& Body() const { return body_; }
+    // Moves the body out (it reads empty afterwards), for a caller that keeps it.
+    std::string TakeBody() { return std::move(body_); }
     // 0..1; 1 once done successfully. Without a known length it stays 0 until then.
     float DownloadProgress() const { return progress_; }
     std::uint64_t DownloadedBytes() const { return body_.size(); }

@@ -4,10 +4,22 @@
 
 namespace platform {
 
+namespace {
+
+// Fetched once: EVP_md5() is looked up in the provider store on every use, which takes a shared lock that
+// threads hashing at the same time (the bundle cache's workers and the main thread) all contend for.
+const EVP_MD* Md5Method() {
+    static EVP_MD* md = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return md;
+}
+
+}  // namespace
+
 Hash128 Md5(std::string_view bytes) {
     Hash128 out{};
     unsigned int len = 0;
-    EVP_Digest(bytes.data(), bytes.size(), out.data(), &len, EVP_md5(), nullptr);
+    const EVP_MD* md = Md5Method();
+    EVP_Digest(bytes.data(), bytes.size(), out.data(), &len, md ? md : EVP_md5(), nullptr);
     return out;
 }
 

@@ -273,21 +273,47 @@ void CanvasGroup::VisitFields(FieldVisitor& v) {
     v("interactable", interactable_);
     v("blocksRaycasts", blocksRaycasts_);
     v("ignoreParentGroups", ignoreParentGroups_);
+    // A visitor may have written the fields.
+    GameObject::ComponentsChanged();
+}
+
+void CanvasGroup::SetInteractable(bool on) {
+    if (interactable_ == on) return;
+    interactable_ = on;
+    GameObject::ComponentsChanged();
+}
+
+void CanvasGroup::SetIgnoreParentGroups(bool on) {
+    if (ignoreParentGroups_ == on) return;
+    ignoreParentGroups_ = on;
+    GameObject::ComponentsChanged();
 }
 
 bool CanvasGroup::GroupsAllowInteraction(const GameObject* go) {
-    for (const GameObject* g = go; g; g = g->parent()) {
-        bool stop = false;
-        for (auto& c : g->components()) {
+    if (!go) return true;
+    auto& state = go->inheritedState();
+    if (state.version == GameObject::StructureVersion()) return state.interactable;
+    // The object's own groups are looked at again only when components changed: moving a pooled instance
+    // in and out of its pool re-reads none.
+    if (state.ownVersion != GameObject::ComponentsVersion()) {
+        bool allows = true, stop = false;
+        for (auto& c : go->components()) {
             if (c->IsDestroyed() || !c->Type().Is(CanvasGroup::StaticType())) continue;
             auto* group = static_cast<CanvasGroup*>(c.get());
             if (!group->enabled()) continue;
-            if (!group->interactable_) return false;
+            if (!group->interactable_) allows = false;
             if (group->ignoreParentGroups_) stop = true;
         }
-        if (stop) break;
+        state.ownVersion = GameObject::ComponentsVersion();
+        state.ownInteractable = allows;
+        state.ownStopsInheritance = stop;
     }
-    return true;
+    // The parent's answer is kept on the parent too, so the controls of one panel share the walk up.
+    bool allows =
+        state.ownInteractable && (state.ownStopsInheritance || GroupsAllowInteraction(go->parent()));
+    state.version = GameObject::StructureVersion();
+    state.interactable = allows;
+    return allows;
 }
 
 float CanvasGroup::GroupAlpha(const GameObject* go) {

@@ -165,16 +165,17 @@ public:
     float alpha() const { return alpha_; }
     void SetAlpha(float a) { alpha_ = Clamp01(a); }
     bool interactable() const { return interactable_; }
-    void SetInteractable(bool on) { interactable_ = on; }
+    void SetInteractable(bool on);
     bool blocksRaycasts() const { return blocksRaycasts_; }
     void SetBlocksRaycasts(bool on) { blocksRaycasts_ = on; }
     // Stops the groups above from applying to this subtree.
     bool ignoreParentGroups() const { return ignoreParentGroups_; }
-    void SetIgnoreParentGroups(bool on) { ignoreParentGroups_ = on; }
+    void SetIgnoreParentGroups(bool on);
 
     bool IsRaycastLocationValid(Vector2, const Camera*) override { return blocksRaycasts_; }
 
-    // Whether the enabled groups on the object and its ancestors allow interaction.
+    // Whether the enabled groups on the object and its ancestors allow interaction. Kept per object until
+    // the hierarchy or a group changes, so every control asking on each frame costs a compare.
     static bool GroupsAllowInteraction(const GameObject* go);
     // The product of the enabled groups' alphas on the object and its ancestors.
     static float GroupAlpha(const GameObject* go);

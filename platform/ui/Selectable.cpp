@@ -51,22 +51,28 @@ void Selectable::OnCreated() {
     }
 }
 
+// Enabling and disabling apply only a changed state: a pooled panel going in and out of its pool keeps its
+// look, and the late frame applies changes the same way.
 void Selectable::OnEnabled() {
-    RefreshTransition();
+    RefreshTransitionWhenChanged();
 }
 
 void Selectable::OnDisabled() {
     pointerInside_ = false;
     pointerDown_ = false;
-    RefreshTransition();
+    RefreshTransitionWhenChanged();
 }
 
 void Selectable::OnLateFrame() {
+    RefreshTransitionWhenChanged();
+}
+
+void Selectable::RefreshTransitionWhenChanged() {
     if (!applied_ || currentSelectionState() != appliedState_) RefreshTransition();
 }
 
 RectTransform* Selectable::rectTransform() const {
-    return dynamic_cast<RectTransform*>(transform());
+    return As<RectTransform>(transform());
 }
 
 void Selectable::SetInteractable(bool on) {
@@ -104,7 +110,7 @@ void Selectable::SetTargetGraphic(const std::shared_ptr<Graphic>& g) {
 }
 
 Image* Selectable::image() const {
-    return dynamic_cast<Image*>(targetGraphic());
+    return As<Image>(targetGraphic());
 }
 
 void Selectable::SetColors(const ColorBlock& c) {
@@ -147,7 +153,7 @@ void Selectable::RefreshTransition() {
         } else {
             g->SetTint({});
         }
-        if (auto* img = dynamic_cast<Image*>(g)) {
+        if (auto* img = As<Image>(g)) {
             std::shared_ptr<Sprite> s;
             if (transition_ == Transition::SpriteSwap) {
                 switch (state) {

@@ -88,6 +88,7 @@ public:
 
 protected:
     RectTransform* rectTransform() const;
+    void RefreshTransitionWhenChanged();
 
     bool interactable_ = true;
     Transition transition_ = Transition::ColorTint;

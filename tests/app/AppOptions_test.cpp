@@ -21,6 +21,7 @@ TEST(AppOptionsTest, DefaultsLeaveEverythingToTheRun) {
     ASSERT_TRUE(r.run);
     EXPECT_FALSE(o.headless);
     EXPECT_FALSE(o.frames.has_value());
+    EXPECT_FALSE(o.realtime);
     EXPECT_TRUE(o.packageDir.empty());
     EXPECT_TRUE(o.dataDir.empty());
     EXPECT_TRUE(o.logFile.empty());
@@ -31,13 +32,15 @@ TEST(AppOptionsTest, DefaultsLeaveEverythingToTheRun) {
 
 TEST(AppOptionsTest, ReadsEveryOption) {
     AppOptions o;
-    auto r = Parse({"--headless", "--frames", "5", "--package", "/p", "--data-dir", "/d", "--log-file",
-                    "/l.txt", "--clock", "2024-05-01 10:00:00", "--seed", "18446744073709551615", "--set",
-                    "product.name=弓箭", "--set", "archive.url=http://a/b?c=d"},
-                   o);
+    auto r =
+        Parse({"--headless", "--frames", "5", "--realtime", "--package", "/p", "--data-dir", "/d",
+               "--log-file", "/l.txt", "--clock", "2024-05-01 10:00:00", "--seed", "18446744073709551615",
+               "--set", "product.name=弓箭", "--set", "archive.url=http://a/b?c=d"},
+              o);
     ASSERT_TRUE(r.run) << r.error;
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.frames, 5);
+    EXPECT_TRUE(o.realtime);
     EXPECT_EQ(o.packageDir, "/p");
     EXPECT_EQ(o.dataDir, "/d");
     EXPECT_EQ(o.logFile, "/l.txt");
@@ -93,8 +96,8 @@ TEST(AppOptionsTest, HelpListsTheOptions) {
     auto r = Parse({"--help"}, o);
     EXPECT_FALSE(r.run);
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option : {"--headless", "--frames", "--package", "--data-dir", "--log-file", "--clock",
-                               "--seed", "--set", "--help"})
+    for (const char* option : {"--headless", "--frames", "--realtime", "--package", "--data-dir",
+                               "--log-file", "--clock", "--seed", "--set", "--help"})
         EXPECT_THAT(r.output, HasSubstr(option));
 }
 

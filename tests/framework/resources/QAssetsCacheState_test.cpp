@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <thread>
 
 #include "framework/core/EPrefsKey.h"
 #include "platform/io/UrlEscape.h"
@@ -444,6 +445,57 @@ TEST_F(AssetsCacheTest, ASlowFirstInstallIsNotCutOffBeforeAnyValidBatchIsRecorde
     EXPECT_EQ(Pref(kFromServer), 1) << "the server's batch became the valid one";
     EXPECT_EQ(Pref(kFull), 2);
     EXPECT_TRUE(ServerCopyCached(victim));
+}
+
+TEST_F(AssetsCacheTest, APassFlushesTheCacheOnceBeforeRecordingAndCallsBackOnTheMainThread) {
+    StartServer();
+    FreshLaunch("UPDATE_MODE=off");
+    ASSERT_TRUE(Cache()->ClearAll());
+    const int syncs = Cache()->folderSyncs();
+    std::vector<std::thread::id> callbackThreads;
+    int syncsAtCallback = -1;
+    ASSERT_TRUE(Machine()->Enter<QAssetsCacheState>(std::make_shared<QAssetsCacheStateArgs>(
+        Cdn() + "android/", 0,
+        [&](bool ok) {
+            EXPECT_TRUE(ok);
+            callbackThreads.push_back(std::this_thread::get_id());
+            syncsAtCallback = Cache()->folderSyncs();
+        },
+        0.0f, 1.0f)));
+    ASSERT_TRUE(FramesUntil([&] { return !callbackThreads.empty(); }));
+    EXPECT_EQ(callbackThreads, std::vector<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_EQ(syncsAtCallback, syncs + 1) << "one flush for the whole batch, before it is recorded";
+    EXPECT_EQ(Pref(kFromServer), 1);
+    for (const auto& name : BatchNames(0)) EXPECT_TRUE(ServerCopyCached(name)) << name;
+}
+
+TEST_F(AssetsCacheTest, AnInterruptedPassRecordsNothingAndTheNextOneCompletesTheBatch) {
+    WriteContent("batches.json", R"({"uiproject": [["assets/qbundles/qpanels/"], []]})");
+    BuildPackage();
+    StartServer();
+    const auto batch0 = BatchNames(0);
+    for (std::size_t i = 0; i < batch0.size(); ++i)
+        if (i % 3 == 0) server_->SetReply(ServerPath(batch0[i]), {.delayMs = 5000});
+    Configure("UPDATE_MODE=auto");
+    StartLaunch();
+    // Torn down as a quit would, while the slow third of the bundles is still on its way.
+    ASSERT_TRUE(FramesUntil([&] {
+        auto machine = Machine();
+        auto state = machine ? machine->GetState<QAssetsCacheState>() : nullptr;
+        return state && state->checkState() == qelto::ECheckState::CachingAssets && state->isServerPath() &&
+               BundleRequests().size() == batch0.size();
+    }));
+    EndLaunch();
+    Cache()->WaitForStores();
+    EXPECT_FALSE(prefs().HasKey(kFromServer) && Pref(kFromServer) == 1) << "no server batch recorded";
+    for (const auto& entry : std::filesystem::directory_iterator(Cache()->folder()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+
+    for (const auto& name : batch0) server_->SetReply(ServerPath(name), {});
+    NewProcessLaunch();
+    ASSERT_TRUE(RunUntilLaunched());
+    EXPECT_EQ(Pref(kFromServer), 1);
+    for (const auto& name : batch0) EXPECT_TRUE(ServerCopyCached(name)) << name;
 }
 
 TEST_F(AssetsCacheTest, WrongArgumentsAreRefusedAndReportedOnce) {

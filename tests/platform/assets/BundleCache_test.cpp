@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/assets/AssetLoad.h"
 #include "platform/core/Engine.h"
@@ -247,6 +250,223 @@ TEST_F(BundleCacheTest, AbortStopsADownloadAndCachesNothing) {
     EXPECT_TRUE(d->IsNetworkError());
     EXPECT_EQ(d->ErrorText(), "Request aborted");
     EXPECT_FALSE(cache_->IsCached(url, hash_));
+}
+
+// ---- fetching into the cache only
+
+// Records on which thread each log entry was written.
+class ThreadLogSink : public platform::LogSink {
+public:
+    void Write(platform::LogLevel, std::string_view) override {
+        std::lock_guard lock(mutex_);
+        threads_.push_back(std::this_thread::get_id());
+    }
+    std::vector<std::thread::id> Threads() const {
+        std::lock_guard lock(mutex_);
+        return threads_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::thread::id> threads_;
+};
+
+class BundleFetchTest : public BundleCacheTest {
+protected:
+    // Looks until done; the workers are waited for, never slept on.
+    void FinishFetch(BundleDownload& d) {
+        for (int i = 0; i < 1000 && !d.IsDone(); ++i) {
+            cache_->WaitForStores();
+            http_->Poll();
+            if (!d.IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // HTTP in flight
+        }
+        ASSERT_TRUE(d.IsDone()) << "fetch never finished";
+    }
+    std::string EntryBytes(const std::string& url, const Hash128& hash) const {
+        std::ifstream in(cache_->EntryPath(url, hash), std::ios::binary);
+        return {(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()};
+    }
+    // No temporary file of an interrupted or refused store is left beside the entries.
+    void ExpectNoTemporaryFiles() const {
+        for (const auto& name : CacheFiles()) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+};
+
+TEST_F(BundleFetchTest, AFetchedFileIsStoredWithoutBeingOpenedAndServedFromTheCacheAfterwards) {
+    std::string path = WriteContent("a/panel.prefab", bytes_);
+    auto fetch = cache_->Fetch(path, hash_);
+    EXPECT_FALSE(fetch->IsDone()) << "the workers check and store it";
+    FinishFetch(*fetch);
+    EXPECT_FALSE(fetch->IsError()) << fetch->ErrorText();
+    EXPECT_FALSE(fetch->FromCache());
+    EXPECT_EQ(fetch->TakeArchive(), nullptr) << "a fetch opens nothing";
+    EXPECT_EQ(EntryBytes(path, hash_), bytes_);
+    EXPECT_EQ(CacheFiles(), std::vector<std::string>{BundleCache::EntryName(path, hash_)});
+
+    fs::remove(path);
+    auto again = cache_->Fetch(path, hash_);
+    EXPECT_TRUE(again->IsDone()) << "an entry in place is not fetched again";
+    EXPECT_TRUE(again->FromCache());
+    auto read = cache_->Download(path, hash_);
+    Finish(*read);
+    EXPECT_TRUE(read->FromCache());
+    EXPECT_TRUE(read->TakeArchive());
+}
+
+TEST_F(BundleFetchTest, FilesThatAreNotTheVersionAskedForAreRefusedAndNothingIsStored) {
+    struct Case {
+        const char* what;
+        std::string bytes;  // empty: no such file
+        Hash128 hash;
+        bool networkError, contentError;
+        const char* text;  // in ErrorText, or in ArchiveErrorText for a success
+    } cases[] = {
+        {"missing", "", hash_, true, false, "no such file"},
+        {"other bytes", "not the bundle", hash_, false, true, "does not match its hash"},
+        {"no archive", "plain text", platform::Md5("plain text"), false, false, "bad archive"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = (contentDir_ / (std::string(c.what) + ".prefab")).string();
+        if (!c.bytes.empty()) WriteContent(std::string(c.what) + ".prefab", c.bytes);
+        auto fetch = cache_->Fetch(path, c.hash);
+        FinishFetch(*fetch);
+        EXPECT_EQ(fetch->IsNetworkError(), c.networkError);
+        EXPECT_EQ(fetch->IsContentError(), c.contentError);
+        const std::string& text = fetch->IsError() ? fetch->ErrorText() : fetch->ArchiveErrorText();
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+        EXPECT_FALSE(cache_->IsCached(path, c.hash));
+    }
+    EXPECT_TRUE(log_->Contains(platform::LogLevel::Error, "is no readable archive: bad archive"));
+    ExpectNoTemporaryFiles();
+}
+
+TEST_F(BundleFetchTest, AnEntryTornByAPowerLossIsFoundOnReadAndFetchedAgain) {
+    // Entries are not flushed one by one: after a power loss one may be empty, cut short or garbled.
+    const std::string cases[] = {"", bytes_.substr(0, bytes_.size() / 2), std::string(bytes_.size(), '\0')};
+    std::string path = WriteContent("a/panel.prefab", bytes_);
+    for (const auto& torn : cases) {
+        SCOPED_TRACE(torn.size());
+        auto fetch = cache_->Fetch(path, hash_);
+        FinishFetch(*fetch);
+        ASSERT_TRUE(cache_->IsCached(path, hash_));
+        std::ofstream(cache_->EntryPath(path, hash_), std::ios::binary | std::ios::trunc) << torn;
+        log_->Clear();
+
+        auto read = cache_->Download(path, hash_);
+        Finish(*read);
+        EXPECT_FALSE(read->IsError()) << read->ErrorText();
+        EXPECT_FALSE(read->FromCache());
+        EXPECT_TRUE(read->TakeArchive());
+        EXPECT_TRUE(
+            log_->Contains(platform::LogLevel::Warning, "no longer matches its hash; it is fetched again"));
+        EXPECT_EQ(EntryBytes(path, hash_), bytes_) << "the entry is whole again";
+    }
+}
+
+TEST_F(BundleFetchTest, OneFolderFlushPerBatchCoversEveryStoreIncludingThoseStillWithTheWorkers) {
+    std::vector<std::shared_ptr<BundleDownload>> batch;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 12; ++i) {
+        std::string bytes = bundletest::TemplateArchive("Panel" + std::to_string(i), 1);
+        paths.push_back(WriteContent("b/p" + std::to_string(i) + ".prefab", bytes));
+        batch.push_back(cache_->Fetch(paths.back(), platform::Md5(bytes)));
+        batch.back()->IsDone();  // handed to the workers
+    }
+    EXPECT_EQ(cache_->folderSyncs(), 0);
+    // Called before anything was looked at again: the sync waits for the workers first.
+    cache_->SyncStored();
+    EXPECT_EQ(cache_->folderSyncs(), 1);
+    EXPECT_EQ(CacheFiles().size(), paths.size()) << "every file is in place at the sync";
+    for (auto& d : batch) {
+        EXPECT_TRUE(d->IsDone());
+        EXPECT_FALSE(d->IsError()) << d->ErrorText();
+    }
+    cache_->SyncStored();
+    EXPECT_EQ(cache_->folderSyncs(), 1) << "nothing new stored: no flush";
+
+    // A file stored by an ordinary download joins the next batch's flush.
+    std::string path = WriteContent("b/late.prefab", bytes_);
+    auto late = cache_->Download(path, hash_);
+    Finish(*late);
+    cache_->SyncStored();
+    EXPECT_EQ(cache_->folderSyncs(), 2);
+}
+
+TEST_F(BundleFetchTest, ResultsAreDeliveredAndLoggedOnTheLookingThread) {
+    auto threads = std::make_shared<ThreadLogSink>();
+    platform::Log::AddSink(threads);
+    std::vector<std::shared_ptr<BundleDownload>> fetches;
+    for (int i = 0; i < 8; ++i) {
+        std::string name = "c/bad" + std::to_string(i) + ".prefab";
+        std::string path = WriteContent(name, "no archive " + std::to_string(i));
+        fetches.push_back(cache_->Fetch(path, platform::Md5("no archive " + std::to_string(i))));
+        fetches.back()->IsDone();
+    }
+    cache_->WaitForStores();
+    for (auto& f : fetches) {
+        ASSERT_TRUE(f->IsDone());
+        EXPECT_FALSE(f->ArchiveErrorText().empty());
+    }
+    platform::Log::RemoveSink(threads);
+    auto written = threads->Threads();
+    EXPECT_EQ(written.size(), fetches.size()) << "one error line per refused file";
+    for (auto id : written) EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+TEST_F(BundleFetchTest, AnInterruptedBatchLeavesOnlyWholeEntries) {
+    // Aborted downloads and a cache torn down with stores queued: whatever is in the folder afterwards is
+    // a whole entry, and nothing of the aborted ones is reported.
+    std::vector<std::pair<std::string, Hash128>> files;
+    for (int i = 0; i < 40; ++i) {
+        std::string bytes = bundletest::TemplateArchive("Big" + std::to_string(i), 40);
+        files.emplace_back(WriteContent("d/b" + std::to_string(i) + ".prefab", bytes), platform::Md5(bytes));
+    }
+    {
+        std::vector<std::shared_ptr<BundleDownload>> batch;
+        for (const auto& [path, hash] : files) {
+            batch.push_back(cache_->Fetch(path, hash));
+            batch.back()->IsDone();
+        }
+        for (std::size_t i = 0; i < batch.size(); i += 2) {
+            batch[i]->Abort();
+            EXPECT_TRUE(batch[i]->IsNetworkError());
+            EXPECT_EQ(batch[i]->ErrorText(), "Request aborted");
+        }
+        cache_.reset();  // the downloads outlive their cache
+        for (auto& d : batch) d->IsDone();
+    }
+    cache_ = BundleCache::Create(cacheDir_.string(), http_);
+    ExpectNoTemporaryFiles();
+    for (const auto& [path, hash] : files) {
+        if (!cache_->IsCached(path, hash)) continue;
+        EXPECT_EQ(platform::Md5(EntryBytes(path, hash)), hash) << path;
+    }
+    // And the next batch completes what is missing.
+    for (const auto& [path, hash] : files) {
+        auto fetch = cache_->Fetch(path, hash);
+        FinishFetch(*fetch);
+        EXPECT_FALSE(fetch->IsError()) << fetch->ErrorText();
+        EXPECT_TRUE(cache_->IsCached(path, hash));
+    }
+}
+
+TEST_F(BundleFetchTest, HttpFetch) {
+    WriteContent("android/uiproject/panel.prefab", bytes_);
+    testsupport::LoopbackServer server(contentDir_.string());
+    ASSERT_TRUE(server.Start());
+    const std::string url = server.Url("/android/uiproject/panel.prefab");
+    auto fetch = cache_->Fetch(url, hash_);
+    FinishFetch(*fetch);
+    EXPECT_FALSE(fetch->IsError()) << fetch->ErrorText();
+    EXPECT_EQ(fetch->DownloadProgress(), 1.0f);
+    EXPECT_EQ(EntryBytes(url, hash_), bytes_);
+
+    server.SetReply("/android/uiproject/cut.prefab", {.body = bytes_, .closeMidBody = true});
+    auto cut = cache_->Fetch(server.Url("/android/uiproject/cut.prefab"), hash_);
+    FinishFetch(*cut);
+    EXPECT_TRUE(cut->IsNetworkError());
+    EXPECT_FALSE(cache_->IsCached(server.Url("/android/uiproject/cut.prefab"), hash_));
 }
 
 TEST(BundleCacheOfEngine, LivesUnderThePersistentDataFolderAndIsShared) {
