@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/device/AdsSdk.h"
 
 namespace archery {
 
@@ -30,6 +31,7 @@ struct AppOptions {
     std::optional<std::pair<int, int>> window;                  // --window WxH: the screen's size in pixels
     std::string screenshot;                                     // a PNG of the last frame
     std::string inputScript;                                    // timed input, one JSON object per line
+    platform::AdsMode ads{};                                    // how the simulated ads SDK answers (fill)
 };
 
 struct ParseOutcome {
@@ -72,6 +74,7 @@ inline ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOption
     std::string clock;
     std::string seed;
     std::vector<std::string> sets;
+    std::string ads = platform::AdsModeName(o.ads);
     app.add_flag("--headless", o.headless, "Run with no window");
     auto* framesOpt = app.add_option("--frames", frames, "Run N frames, then quit (default: run until quit)")
                           ->type_name("N")
@@ -113,6 +116,12 @@ inline ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOption
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 
+    app.add_option("--ads", ads,
+                   "How the simulated ads SDK answers: fill (default), fail (every load fails), error (a "
+                   "shown video fails) or never")
+        ->type_name("MODE")
+        ->check(CLI::IsMember({"fill", "fail", "error", "never"}));
+
     ParseOutcome result;
     try {
         app.parse(argc, argv);
@@ -126,6 +135,7 @@ inline ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOption
     }
 
     if (*framesOpt) o.frames = frames;
+    platform::AdsModeFromName(ads, o.ads);
     if (*seedOpt) {
         // Digits only: a sign or a value past 64 bits would otherwise wrap silently.
         std::uint64_t value = 0;

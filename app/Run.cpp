@@ -15,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/device/AdsSdk.h"
 #include "platform/device/AnalyticsSession.h"
 #include "platform/device/Device.h"
 #include "platform/device/NativeBridge.h"
@@ -182,6 +183,9 @@ int RunApp(const AppOptions& options, const std::string& executablePath) {
     auto bridge = platform::RecordingNativeBridge::Install(engine);
     if (!options.bridgeLog.empty() && !bridge->StreamTo(options.bridgeLog))
         platform::Log::Error("the bridge log " + options.bridgeLog + " cannot be opened");
+    platform::AdsSdk::Current()->SetMode(options.ads);
+    platform::Log::Info(std::string("archery: the ads SDK answers in mode ") +
+                        platform::AdsModeName(options.ads));
     platform::AnalyticsSession::Current().LoadOrCreateUserId(platform::JoinPath(data, "analytics_user_id"));
     platform::Log::Info("archery: package " + package + ", data " + data + ", clock " +
                         engine.clock().Now().Format());

@@ -128,6 +128,29 @@ TEST(AppOptionsTest, DefaultFolders) {
             << c.product << " " << (c.xdg ? c.xdg : "-");
 }
 
+TEST(AppOptionsTest, AdsModes) {
+    AppOptions o;
+    ASSERT_TRUE(Parse({}, o).run);
+    EXPECT_EQ(o.ads, platform::AdsMode::Fill);
+    for (auto [name, mode] :
+         {std::pair{"fill", platform::AdsMode::Fill}, std::pair{"fail", platform::AdsMode::Fail},
+          std::pair{"error", platform::AdsMode::Error}, std::pair{"never", platform::AdsMode::Never}}) {
+        AppOptions read;
+        auto r = Parse({"--ads", name}, read);
+        ASSERT_TRUE(r.run) << r.error;
+        EXPECT_EQ(read.ads, mode) << name;
+    }
+    for (const char* bad : {"sometimes", "FILL", ""}) {
+        AppOptions read;
+        auto r = Parse({"--ads", bad}, read);
+        EXPECT_FALSE(r.run) << bad;
+        EXPECT_EQ(r.exitCode, kUsageError) << bad;
+        EXPECT_THAT(r.error, HasSubstr("--ads")) << bad;
+    }
+    auto help = Parse({"--help"}, o);
+    EXPECT_THAT(help.output, HasSubstr("--ads"));
+}
+
 TEST(DesktopOptionsTest, WindowSizeAndScreenshot) {
     AppOptions o;
     ASSERT_TRUE(Parse({}, o).run);

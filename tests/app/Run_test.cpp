@@ -78,6 +78,12 @@ TEST_F(ArcheryProgramTest, RunsCountedFramesHeadlessAndWritesTheLogFile) {
     EXPECT_TRUE(std::filesystem::is_directory(tmp.path() / "data"));
 }
 
+TEST_F(ArcheryProgramTest, TheAdsModeReachesTheSdk) {
+    auto r = Run({"--headless", "--frames", "1", "--ads", "never"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("the ads SDK answers in mode never"));
+}
+
 TEST_F(ArcheryProgramTest, DefaultPackageIsTheOneBuiltBesideTheBinary) {
     auto r = Run({"--headless", "--frames", "1"});
     ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -90,10 +90,12 @@ protected:
         ASSERT_EQ(problems, "");
     }
 
-    // Creates the entry; its first frame registers and initialises the modules.
+    // Creates the entry (ProgressEntry or one that adds to it); its first frame registers and initialises
+    // the modules.
+    template <class Entry = ProgressEntry>
     void StartEntry() {
         entryObject_ = platform::GameObject::Create("entry");
-        entryObject_->AddComponent<ProgressEntry>();
+        entryObject_->AddComponent<Entry>();
         Frames(1);
         // The entry hides information lines when SHOW_LOG is off; the tests read them.
         platform::Log::SetFilter(platform::LogLevel::Info);
