@@ -230,7 +230,9 @@ Physics2D* Physics2D::Find() {
     return e ? e->services().Find<Physics2D>() : nullptr;
 }
 
-Physics2D* Physics2D::Current() { return Engine::CurrentSystem<Physics2D>(); }
+Physics2D* Physics2D::Current() {
+    return Engine::CurrentSystem<Physics2D>();
+}
 
 PhysicsWorld2D& Physics2D::WorldFor(Scene* scene) {
     for (auto& w : worlds_)

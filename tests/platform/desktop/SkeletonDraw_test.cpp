@@ -8,9 +8,9 @@
 #include "platform/anim/SkeletonComponents.h"
 #include "platform/assets/Archive.h"
 #include "platform/assets/AssetLoad.h"
-#include "tools/pipeline/SkeletonContentBuild.h"
 #include "platform/io/Files.h"
 #include "tests/platform/desktop/DesktopTestKit.h"
+#include "tools/pipeline/SkeletonContentBuild.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 
 #include "platform/anim/AnimatorController.h"
 #include "platform/assets/BatchInfo.h"
-#include "tools/pipeline/BatchInfoBuild.h"
 #include "platform/assets/Manifest.h"
 #include "platform/assets/Template.h"
 #include "platform/core/Log.h"
 #include "platform/io/Settings.h"
 #include "platform/ui/Sprite.h"
 #include "tests/platform/ui/UiTestKit.h"
+#include "tools/pipeline/BatchInfoBuild.h"
 
 namespace platform {
 namespace {
