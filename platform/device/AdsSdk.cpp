@@ -48,7 +48,9 @@ void RewardVideoAd::ShowRewardVideoAd() {
         return;
     }
     shown_ = true;
-    if (auto sdk = Lock(sdk_, "a rewarded show")) sdk->RequestRewardShow(slot_, play_);
+    // The showing keeps the listener until the close; a listener that keeps its ad makes no cycle.
+    if (auto sdk = Lock(sdk_, "a rewarded show")) sdk->RequestRewardShow(slot_, std::move(play_));
+    play_.reset();
 }
 
 void FullScreenVideoAd::SetFullScreenVideoAdInteractionListener(
@@ -66,7 +68,8 @@ void FullScreenVideoAd::ShowFullScreenVideoAd() {
         return;
     }
     shown_ = true;
-    if (auto sdk = Lock(sdk_, "a full-screen show")) sdk->RequestFullScreenShow(play_);
+    if (auto sdk = Lock(sdk_, "a full-screen show")) sdk->RequestFullScreenShow(std::move(play_));
+    play_.reset();
 }
 
 void AdLoader::LoadRewardVideoAd(const AdSlot& slot, std::shared_ptr<IRewardVideoAdListener> listener) {
