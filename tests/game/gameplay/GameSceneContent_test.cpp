@@ -6,6 +6,7 @@
 
 #include "framework/core/Q.h"
 #include "framework/resources/QSceneModule.h"
+#include "framework/ui/QOtherLoadingPanel.h"
 #include "game/gameplay/GameScene.h"
 #include "platform/anim/CameraRig.h"
 #include "platform/ui/Camera.h"
@@ -32,6 +33,8 @@ protected:
         Configure("UPDATE_MODE=off");
     }
     void TearDown() override {
+        archery::GameScene::ShootControllerMaker() = nullptr;
+        archery::GameScene::InLevelPanelType() = nullptr;
         archery::CameraMsg::Instance() = archery::CameraMsg{};
         LaunchFixture::TearDown();
     }
@@ -71,6 +74,16 @@ TEST_F(GameSceneContentTest, TheShippedSceneLoadsAndItsNamedObjectsAreFound) {
     EXPECT_FLOAT_EQ(rig->amplitudeGain(), archery::GameCamera::holdBreath) << "still until the aim breathes";
     Frames(2);
     EXPECT_EQ(scene->gameCamera->_Camera()->transform()->position(), archery::CameraMsg::Instance().FirstPos);
+
+    // Entering the game finds the in-level screen by its type among the UI module's panels.
+    archery::GameScene::InLevelPanelType() = &qelto::QOtherLoadingPanel::StaticType();
+    archery::GameScene::ShootControllerMaker() = [](const std::shared_ptr<archery::GameScene>&) {
+        return std::make_shared<qelto::QLogic>();
+    };
+    scene->EntryGame();
+    ASSERT_TRUE(scene->gameController);
+    EXPECT_FALSE(log().Contains(platform::LogLevel::Warning, "no in-level screen to preload"));
+    Frames(2);
 }
 
 }  // namespace
