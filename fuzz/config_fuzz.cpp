@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "framework/core/Q.h"
@@ -28,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (config.www_max_num < 10 || config.www_max_num > 100) std::abort();
     const int mode = static_cast<int>(config.assets_update_mode);
     if (mode < 0 || mode > 3) std::abort();
-    if (!config.server_asset_root_path().ends_with("/android/")) std::abort();
+    // Without a content server (no http(s) CDN) there is no server root at all.
+    const std::string root = config.server_asset_root_path();
+    if (config.hasContentServer() ? !root.ends_with("/android/") : !root.empty()) std::abort();
     (void)config.server_config_file_path();
     (void)config.canHotFixs();
     return 0;
