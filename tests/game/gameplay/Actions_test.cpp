@@ -91,6 +91,16 @@ TEST_F(ActionsTest, PlayActionEndsAfterItsCountOfTrackZeroCompletions) {
     EXPECT_EQ(a.currentPlayCount(), 3);
 }
 
+TEST_F(ActionsTest, PlayActionWithNoCountEndsAfterOnePlay) {
+    auto& role = MakeRole();
+    auto& a = AddAction<PlayAction>(role.gameObject(),
+                                    {{"_des", "dance"}, {"_animationName", "walk"}, {"_playCount", 0}});
+    level->Play();
+    a.SetEnabled(true);
+    Frames(70);
+    EXPECT_EQ(completed, 1);
+}
+
 TEST_F(ActionsTest, PlayActionWithoutSkeletonEndsAtOnce) {
     auto& e = AddEntity<archery::LifeEntity>("E");
     auto& a = AddAction<PlayAction>(e.gameObject(), {{"_des", "dance"}});
