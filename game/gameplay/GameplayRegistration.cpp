@@ -10,10 +10,14 @@
 //   "MissilesEntity.Shoot": path                         flies at that object
 //   "MissilesEntity.CancelShoot"
 //   "KillTargetCondition.AddTarget": path                one more target (the entity at that path)
+//   "RoleEntity.EditUpdateFaceTo"                        faces the way the role moved since the last call
+//   "AbsAction.End"                                      ends the action now
 // A path argument is a "/" path from the template root, as targets are.
+#include "game/gameplay/Actions.h"
 #include "game/gameplay/Conditions.h"
 #include "game/gameplay/Entities.h"
 #include "game/gameplay/Level.h"
+#include "game/gameplay/Role.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/UIEvent.h"
 
@@ -26,6 +30,11 @@ QREGISTER(LifeEntity);
 QREGISTER(WidgetEntity);
 QREGISTER(AttackWidgetEntity);
 QREGISTER(MissilesEntity);
+QREGISTER(RoleEntity);
+QREGISTER(RoleSkin);
+QREGISTER(DelayAction);
+QREGISTER(PlayAction);
+QREGISTER(FreedomAction);
 QREGISTER(KillTargetCondition);
 QREGISTER(AKillBCondition);
 QREGISTER(DefendTargetCondition);
@@ -136,6 +145,14 @@ T* WantComponent(const CallArgs& args, std::string& error) {
                        });
     On<MissilesEntity>("MissilesEntity.CancelShoot", 0, [](MissilesEntity& m, const CallArgs&, std::string&) {
         m.CancelShoot();
+        return true;
+    });
+    On<RoleEntity>("RoleEntity.EditUpdateFaceTo", 0, [](RoleEntity& r, const CallArgs&, std::string&) {
+        r.EditUpdateFaceTo();
+        return true;
+    });
+    On<AbsAction>("AbsAction.End", 0, [](AbsAction& a, const CallArgs&, std::string&) {
+        a.End();
         return true;
     });
     On<KillTargetCondition>("KillTargetCondition.AddTarget", 1,

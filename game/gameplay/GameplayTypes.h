@@ -51,6 +51,11 @@ using SharedLifeList = std::shared_ptr<LifeList>;
 
 bool Contains(const LifeList& list, const LifeEntity* e);
 
+// A uniform draw from the running engine's seeded source; `min` without an engine.
+float RandomRange(float min, float max);
+// Equal up to float rounding (relative 1e-6, and 1e-6 near 0).
+bool Approximately(float a, float b);
+
 // The animated character's side of the level (its bone-following colliders and its skeleton object). The
 // character component implements it next to LifeEntity; the level finds it by a cast.
 class IRoleSkeleton {
