@@ -585,6 +585,15 @@ bool DeclaredDependencies(const std::string& json, std::vector<std::string>& bun
     return true;
 }
 
+namespace {
+
+bool IsNotesFile(std::string_view path) {
+    std::size_t slash = path.rfind('/');
+    return (slash == std::string_view::npos ? path : path.substr(slash + 1)) == "README.md";
+}
+
+}  // namespace
+
 ContentBuilder AssetFileBuilder() {
     ContentBuilder b;
     b.name = "asset";
@@ -595,6 +604,8 @@ ContentBuilder AssetFileBuilder() {
             for (const auto& rel : files) {
                 std::string assetPath = rel.substr(folder.size() + 1);
                 std::string path = ctx.PathOf(rel);
+                // Notes on the assets of a folder, for the people and generators that make them.
+                if (IsNotesFile(assetPath)) continue;
                 AssetKind kind{};
                 std::string ext = ExtensionOf(assetPath);
                 if (!AssetKindForExtension(ext, kind)) {

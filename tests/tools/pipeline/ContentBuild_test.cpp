@@ -91,6 +91,7 @@ TEST_F(ContentBuildTest, BuildsOneBundlePerAssetAndTheFolderManifest) {
     Write("sheets/Level.csv", "key\n1\n");     // source-only folder: no bundle folder "sheets"
     Write("uiproject/.hidden/x.prefab", "{");  // hidden: skipped
     Write("extra/Assets/Note.txt", "hello");   // a second bundle folder
+    Write("uiproject/Assets/QBundles/Fx/README.md", "notes");  // notes beside the assets: not content
     BuildOk();
 
     EXPECT_EQ(Read(Out("config.ini")), "CDN=\nUPDATE_MODE=off");
