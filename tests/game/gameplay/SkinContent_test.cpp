@@ -1,6 +1,6 @@
-// The characters as the content ships them: every skin row's template, the skeleton it names and the role
-// wearing it. Templates and skeletons are read from their sources; the skeleton renderer finds its data by
-// asset path as it would in a bundle.
+// The characters and prop effects as the content ships them: every skin row's template, the skeleton it
+// names and the role wearing it, and the effect templates the role asks for. Sources are read as they are;
+// the skeleton renderer finds its data by asset path as it would in a bundle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/gameplay/Role.h"
+#include "platform/anim/ParticleSystem.h"
 #include "platform/anim/Skeleton.h"
 #include "platform/anim/SkeletonComponents.h"
 #include "platform/anim/SkeletonData.h"
@@ -35,24 +36,25 @@ std::string Lower(std::string s) {
     return s;
 }
 
-struct SkinRow {
+struct AssetRow {
     int key = 0;
     std::string path;  // lower-cased bundle path, "uiproject/assets/qbundles/skins/role_guard.prefab"
     fs::path source;   // the template under content/, empty when none matches
 };
 
-// The rows of Skin.csv with the template source each names (bundle names are lower-cased asset paths).
-std::vector<SkinRow> SkinRows() {
-    std::vector<SkinRow> rows;
-    std::istringstream csv(testing_support::ReadAll(kContent / "sheets" / "Skin.csv"));
+// The rows of a sheet whose second column is an asset path, with the source each names (bundle names are
+// lower-cased asset paths).
+std::vector<AssetRow> AssetRows(const std::string& sheet) {
+    std::vector<AssetRow> rows;
+    std::istringstream csv(testing_support::ReadAll(kContent / "sheets" / (sheet + ".csv")));
     std::string line;
     std::getline(csv, line);  // header
     while (std::getline(csv, line)) {
         if (line.empty()) continue;
-        SkinRow row;
+        AssetRow row;
         auto comma = line.find(',');
         row.key = std::stoi(line.substr(0, comma));
-        row.path = line.substr(comma + 1);
+        row.path = line.substr(comma + 1, line.find(',', comma + 1) - comma - 1);
         for (const auto& e : fs::recursive_directory_iterator(kContent / "uiproject"))
             if (Lower(fs::relative(e.path(), kContent).generic_string()) == row.path) row.source = e.path();
         rows.push_back(row);
@@ -84,7 +86,7 @@ protected:
         platform::SkeletonData::SetResolver(nullptr);
         GameplayFixture::TearDown();
     }
-    std::shared_ptr<platform::ObjectTemplate> Template(const SkinRow& row) {
+    std::shared_ptr<platform::ObjectTemplate> Template(const AssetRow& row) {
         std::string error;
         auto t = platform::ObjectTemplate::Parse(testing_support::ReadAll(row.source), &error, row.path);
         EXPECT_TRUE(t) << row.path << ": " << error;
@@ -96,7 +98,7 @@ protected:
 };
 
 TEST_F(SkinContentTest, EverySkinRowNamesATemplateWithItsSkeletonSkinAndColliders) {
-    auto rows = SkinRows();
+    auto rows = AssetRows("Skin");
     ASSERT_GE(rows.size(), 6u);
     std::map<std::string, std::set<std::string>> skinsOfSkeleton;
     for (const auto& row : rows) {
@@ -165,7 +167,7 @@ TEST_F(SkinContentTest, EverySkinRowNamesATemplateWithItsSkeletonSkinAndCollider
 // figure has fallen far from its setup pose, and the head counts as critical.
 TEST_F(SkinContentTest, ARoleWearingEachSkinKeepsItsCollidersOnTheDrawnFigure) {
     MakeLevel();
-    for (const auto& row : SkinRows()) {
+    for (const auto& row : AssetRows("Skin")) {
         SCOPED_TRACE(row.path);
         auto tmpl = Template(row);
         ASSERT_TRUE(tmpl);
@@ -198,6 +200,25 @@ TEST_F(SkinContentTest, ARoleWearingEachSkinKeepsItsCollidersOnTheDrawnFigure) {
         EXPECT_FLOAT_EQ(role->QuaryDamageRatio(*torso), 1.f);
         GameObject::DestroyImmediate(roleGo);
     }
+}
+
+// The prop effects a role and a wandering action ask for by key.
+TEST_F(SkinContentTest, EveryPropEffectRowNamesATemplateWithAnEmitter) {
+    std::map<int, AssetRow> byKey;
+    for (auto& row : AssetRows("Effect")) byKey[row.key] = row;
+    for (auto key : {archery::EEffectKey::Speed, archery::EEffectKey::SlowDown, archery::EEffectKey::Buff,
+                     archery::EEffectKey::DeBuff, archery::EEffectKey::Peeling}) {
+        auto it = byKey.find(static_cast<int>(key));
+        ASSERT_NE(it, byKey.end()) << static_cast<int>(key);
+        SCOPED_TRACE(it->second.path);
+        ASSERT_FALSE(it->second.source.empty());
+        auto tmpl = Template(it->second);
+        ASSERT_TRUE(tmpl);
+        auto go = tmpl->Instantiate();
+        EXPECT_TRUE(go->GetComponentInChildren<platform::ParticleSystem>(true));
+        GameObject::DestroyImmediate(go);
+    }
+    EXPECT_FALSE(log().Contains(platform::LogLevel::Error, "")) << "the templates load cleanly";
 }
 
 }  // namespace
