@@ -6,7 +6,8 @@
 // the screen-space-camera canvases that name it, and nested canvases that sort on their own, ordered by
 // sorting order, then farther first, then the order they were enabled in. Overlay canvases (and camera
 // canvases without a camera) come last, by sorting order. Inside a canvas, graphics draw in hierarchy order.
-// Masks and rect masks clip what is below them to their rectangle on screen. Colours include tints and
+// Masks and rect masks clip what is below them to their rectangle on screen; a graphic whose mask comparison
+// is NotEqual draws everywhere except inside the masks above it (a cut-out). Colours include tints and
 // canvas-group alpha; filled images show their horizontal, vertical or radial part. Sprites come from their
 // atlas page PNGs (SDL2_image), texts from SDL2_ttf with a font that covers Chinese. Skeletons (in the world
 // and on canvases) are textured triangles, one SDL_RenderGeometry batch per atlas page (SkeletonDraw.h).

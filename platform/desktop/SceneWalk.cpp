@@ -1,6 +1,7 @@
 #include "platform/desktop/SceneWalk.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/anim/SkeletonComponents.h"
@@ -37,6 +38,13 @@ const SceneDrawer* SceneDrawerFor(const TypeInfo& type) {
     return nullptr;
 }
 
+// The area of `outer` outside `hole` (a part of it), as up to four bands: above, below, left, right.
+std::array<Clip, 4> Outside(const Clip& outer, const Clip& hole) {
+    if (hole.Empty()) return {outer, Clip{}, Clip{}, Clip{}};
+    return {Clip{outer.x0, outer.y0, outer.x1, hole.y0}, Clip{outer.x0, hole.y1, outer.x1, outer.y1},
+            Clip{outer.x0, hole.y0, hole.x0, hole.y1}, Clip{hole.x1, hole.y0, outer.x1, hole.y1}};
+}
+
 int SpriteSortingOrder(const Component* renderer) {
     return static_cast<const SpriteRenderer*>(renderer)->sortingOrder();
 }
@@ -60,15 +68,17 @@ const std::vector<SceneDrawer>& SceneDrawers() {
     return drawers;
 }
 
-void SceneWalk::DrawObject(GameObject* go, const Projector& proj, Clip clip, const Clip& unmasked, bool top) {
+void SceneWalk::DrawObject(GameObject* go, const Projector& proj, Clip clip, Clip unstenciled,
+                           const Clip& unmasked, bool top) {
     if (!go->activeInHierarchy()) return;
     if (!top)
         if (auto* nested = EnabledOn<Canvas>(go); nested && nested->overrideSorting())
             return;  // its own item
     auto* rt = dynamic_cast<RectTransform*>(go->transform());
     // A mask clips what is below it (its own graphic shows in its own shape); a rect mask clips its own
-    // object's graphics as well.
-    Clip below = clip, own = clip;
+    // object's graphics as well. The clip without the masks' stencil is kept for graphics that draw outside
+    // the masks.
+    Clip below = clip, own = clip, belowUnstenciled = unstenciled, ownUnstenciled = unstenciled;
     bool hideGraphic = false;
     if (rt) {
         if (auto* mask = EnabledOn<Mask>(go); mask && mask->MaskEnabled()) {
@@ -81,6 +91,8 @@ void SceneWalk::DrawObject(GameObject* go, const Projector& proj, Clip clip, con
             Clip r = m.Bounds(rect->clipRect());
             below = below.Intersect(r);
             own = own.Intersect(r);
+            belowUnstenciled = belowUnstenciled.Intersect(r);
+            ownUnstenciled = ownUnstenciled.Intersect(r);
         }
     }
     if (rt && !hideGraphic) {
@@ -90,23 +102,30 @@ void SceneWalk::DrawObject(GameObject* go, const Projector& proj, Clip clip, con
             auto* g = static_cast<Graphic*>(c.get());
             Color ec = g->EffectiveColor();
             if (!(ec.a > 0)) continue;
+            const GraphicDrawer* drawer = GraphicDrawerFor(g->Type());
+            if (!drawer) continue;
+            if (g->maskable() && g->maskComparison() == Graphic::MaskCompare::NotEqual) {
+                // Everywhere the masks' stencil is not: the clip without it, less the masks' rectangle.
+                for (const Clip& part : Outside(ownUnstenciled, own))
+                    if (!part.Empty()) drawer->draw(dc_, g, rt, proj, part, ec);
+                continue;
+            }
             const Clip& use = g->maskable() ? own : unmasked;
             if (use.Empty()) continue;
-            if (const GraphicDrawer* drawer = GraphicDrawerFor(g->Type()))
-                drawer->draw(dc_, g, rt, proj, use, ec);
+            drawer->draw(dc_, g, rt, proj, use, ec);
         }
     }
-    if (below.Empty()) return;  // nothing below can show
+    if (below.Empty() && belowUnstenciled.Empty()) return;  // nothing below can show
     for (size_t i = 0; i < go->children().size(); ++i) {
         GameObject* child = go->children()[i].get();
-        if (child && !child->IsDestroyed()) DrawObject(child, proj, below, unmasked, false);
+        if (child && !child->IsDestroyed()) DrawObject(child, proj, below, belowUnstenciled, unmasked, false);
     }
 }
 
 void SceneWalk::DrawCanvas(Canvas* canvas, const Projector& proj, const Clip& clip) {
     ++dc_.stats.canvases;
     if (recordNames_) dc_.stats.canvasNames.push_back(canvas->gameObject()->Name());
-    DrawObject(canvas->gameObject(), proj, clip, clip, true);
+    DrawObject(canvas->gameObject(), proj, clip, clip, clip, true);
 }
 
 void SceneWalk::CollectRenderers(GameObject* go, std::vector<RendererRef>& out) {

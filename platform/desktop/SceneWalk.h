@@ -53,7 +53,10 @@ private:
         const SceneDrawer* drawer;
     };
 
-    void DrawObject(GameObject* go, const Projector& proj, Clip clip, const Clip& unmasked, bool top);
+    // `clip` holds the masks above, `unstenciled` only the rect masks and the viewport (for graphics that
+    // draw outside the masks), `unmasked` the canvas's clip.
+    void DrawObject(GameObject* go, const Projector& proj, Clip clip, Clip unstenciled, const Clip& unmasked,
+                    bool top);
     void DrawCanvas(Canvas* canvas, const Projector& proj, const Clip& clip);
     static void CollectRenderers(GameObject* go, std::vector<RendererRef>& out);
     void TargetSize();

@@ -126,6 +126,7 @@ ContentBuilder SpriteAtlasBuilder() {
         std::map<std::string, std::map<std::string, std::vector<std::string>>> atlases;
         for (const auto& rel : files) {
             std::vector<std::string> parts = Parts(rel);  // sprites, folder, atlas, file
+            if (parts.size() < 4) continue;               // generators and notes beside the atlases
             if (parts.size() != 4) {
                 error = ctx.PathOf(rel) + ": sprites go in sprites/<bundle folder>/<atlas>/<sprite>.png";
                 return false;

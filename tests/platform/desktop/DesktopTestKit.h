@@ -3,11 +3,15 @@
 // the fly, and the rule for tests that need a display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/desktop/Renderer.h"
 #include "platform/desktop/Screenshot.h"
@@ -55,6 +59,17 @@ inline std::string PngBytes(const platform::PixelImage& img) {
     auto path = (dir.path() / "page.png").string();
     if (!platform::WritePng(img, path)) return {};
     return testing_support::ReadAll(path);
+}
+
+// The PNGs of a folder as (file stem, bytes), in name order: a skeleton's or an atlas's images.
+inline std::vector<std::pair<std::string, std::string>> PngsIn(const std::filesystem::path& dir) {
+    std::vector<std::pair<std::string, std::string>> images;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        if (e.path().extension() != ".png") continue;
+        images.emplace_back(e.path().stem().string(), testing_support::ReadAll(e.path().string()));
+    }
+    std::sort(images.begin(), images.end());
+    return images;
 }
 
 // A w x h image of one colour per quadrant: top-left, top-right, bottom-left, bottom-right.

@@ -22,15 +22,8 @@ constexpr std::uint32_t kTunic = 0x5c8d3f, kBlack = 0x000000;
 std::shared_ptr<platform::SkeletonData> Villager() {
     fs::path dir = fs::path(ARCHERY_SOURCE_DIR) / "content/skeletons/uiproject/Villager";
     std::string json;
-    std::vector<std::pair<std::string, std::string>> images;
     EXPECT_TRUE(platform::ReadFile((dir / "skeleton.json").string(), json));
-    for (const auto& e : fs::directory_iterator(dir)) {
-        if (e.path().extension() != ".png") continue;
-        std::string png;
-        EXPECT_TRUE(platform::ReadFile(e.path().string(), png));
-        images.emplace_back(e.path().stem().string(), std::move(png));
-    }
-    std::sort(images.begin(), images.end());
+    auto images = desktoptest::PngsIn(dir);
     std::string bytes, error;
     EXPECT_TRUE(platform::BuildSkeletonBundle("Villager", json, images, bytes, error)) << error;
     auto archive = platform::LoadedArchive::Open(platform::Archive::Open(bytes, &error), "villager.skeleton");

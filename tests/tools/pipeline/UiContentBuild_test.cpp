@@ -93,6 +93,9 @@ TEST_F(UiContentBuildTest, SpritesOfAFolderBecomeOneAtlasBundleListedInTheManife
     ASSERT_TRUE(manifest);
     EXPECT_TRUE(manifest->HashOf("assets/qbundles/spriteatlas/common.spriteatlas"));
 
+    // Generators and notes beside the atlas folders are not sprites.
+    Write("sprites/make_sprites.py", "#");
+    Write("sprites/uiproject/README.md", "notes");
     // A new sprite rebuilds the atlas; an unchanged one is left alone.
     auto again = Build();
     ASSERT_TRUE(again.ok) << again.error;
