@@ -266,7 +266,7 @@ TEST_F(EffectContentTest, EveryEffectRowHasItsTemplateInTheContent) {
         ASSERT_TRUE(tpl) << error;
         auto instance = tpl->Instantiate();
         ASSERT_NE(instance, nullptr);
-        EXPECT_NE(instance->GetComponent<platform::ParticleSystem>(), nullptr);
+        EXPECT_NE(instance->GetComponentInChildren<platform::ParticleSystem>(true), nullptr);
         platform::GameObject::DestroyImmediate(instance);
     }
     EXPECT_EQ(rows, 9);

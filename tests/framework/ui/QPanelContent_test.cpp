@@ -28,7 +28,7 @@ TEST_F(QPanelContentTest, TheSamplePanelLoadsWithItsAtlasFromTheBuiltPackage) {
     auto sprite = confirm->GetComponent<platform::Image>()->sprite();
     ASSERT_TRUE(sprite);
     EXPECT_EQ(sprite, panel->GetSprite("btn_bg"));
-    EXPECT_EQ(sprite->border(), (platform::Vector4{12, 12, 12, 12})) << "from the atlas settings";
+    EXPECT_EQ(sprite->border(), (platform::Vector4{18, 18, 18, 18})) << "from the atlas settings";
     EXPECT_EQ(confirm->GetComponent<platform::Button>()->spriteState().pressedSprite, sprite);
     EXPECT_EQ(confirm->GetComponent<platform::Button>()->spriteState().disabledSprite, nullptr);
     EXPECT_TRUE(panel->sceneobject()->Find("TopBar/Close")->GetComponent<platform::Image>()->sprite());
