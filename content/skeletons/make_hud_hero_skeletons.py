@@ -5,7 +5,8 @@ content/sprites/make_uiproject_sprites.py):
 - uiproject/HudAim: the scope reticle of the in-level screen ("aim02" raises it, "end" lowers it);
 - uiproject/HudBow: the bow seen from behind at the bottom of the screen ("arrow" draws it, "arrow_archery"
   looses the arrow, "end" lowers the bow), one skin per weapon tier (bow_1 ... bow_6);
-- uiproject/HomeHero: the hero of the home screen ("idle" once, then "idle_loop"), the same skins.
+- uiproject/HomeHero: the hero of the home screen ("idle" once, then "idle_loop"), the same skins;
+- uiproject/ArrowStuck: the arrow stuck where a shot landed, seen from behind ("arrow_hit"), the same skins.
 
 The outputs are committed; run this again after changing a part.
 """
@@ -313,7 +314,42 @@ def make_hero():
     })
 
 
+# ---- ArrowStuck ----
+
+def make_stuck():
+    F = "ArrowStuck"
+    for i, (limb, light, trim, feather) in enumerate(TIERS):
+        # The arrow's tail seen from behind: the nock in the middle of four feathers.
+        vanes = []
+        for a in (45, 135, 225, 315):
+            r = math.radians(a)
+            x, y = 40 + 30 * math.cos(r), 40 + 30 * math.sin(r)
+            vanes += ["-draw", f"line 40,40 {x:.1f},{y:.1f}"]
+        part(F, f"tail_{i + 1}", (80, 80),
+             ["-fill", "none", "-stroke", INK, "-strokewidth", "16"] + vanes +
+             ["-stroke", feather, "-strokewidth", "9"] + vanes +
+             ["-stroke", INK, "-strokewidth", "3", "-fill", "#d9b382", "-draw", "circle 40,40 40,30",
+              "-fill", trim, "-draw", "circle 40,40 40,35"])
+    skins = {"default": {"tail": {"tail": {"image": "tail_1"}}}}
+    for i, name in enumerate(SKINS):
+        skins[name] = {"tail": {"tail": {"image": f"tail_{i + 1}"}}}
+    write(F, {
+        "name": "ArrowStuck",
+        "pixelsPerUnit": 100,
+        "bones": [{"name": "root"}, {"name": "tail", "parent": "root"}],
+        "slots": [{"name": "tail", "bone": "tail", "attachment": "tail"}],
+        "skins": skins,
+        "animations": {
+            # The arrow lands: it comes in large and quivers to rest.
+            "arrow_hit": {"bones": {"tail": {
+                "scale": keys("scale", (0, 1.8, 1.8), (0.08, 0.9, 0.9), (0.14, 1.05, 1.05), (0.2, 1, 1)),
+                "rotate": keys("rotate", (0, 0), (0.08, 10), (0.16, -8), (0.24, 5), (0.32, -2), (0.4, 0))}}},
+        },
+    })
+
+
 if __name__ == "__main__":
     make_aim()
     make_bow()
     make_hero()
+    make_stuck()

@@ -121,13 +121,15 @@ protected:
     uitest::CanvasSet canvas_;
 };
 
-TEST_F(SkeletonArtTest, EveryWeaponSkinIsASkinOfTheBowAndTheHero) {
+TEST_F(SkeletonArtTest, EveryWeaponSkinIsASkinOfTheBowTheHeroAndTheStuckArrow) {
     std::vector<std::string> skins = Column("Weapon.csv", "weaponSkin");
     ASSERT_FALSE(skins.empty());
-    for (const char* name : {"HudBow", "HomeHero"}) {
+    // Each drawn at a size where it fills a good part of the frame.
+    const std::pair<const char*, float> cases[] = {{"HudBow", 40}, {"HomeHero", 40}, {"ArrowStuck", 200}};
+    for (const auto& [name, scale] : cases) {
         auto data = Skeleton(name);
         ASSERT_TRUE(data) << name;
-        auto graphic = Show(data, {0.5f, 0.3f}, 40);
+        auto graphic = Show(data, {0.5f, 0.3f}, scale);
         std::vector<PixelImage> pictures;
         for (const auto& skin : skins) {
             ASSERT_TRUE(data->FindSkin(skin)) << name << ": " << skin;
@@ -149,7 +151,9 @@ TEST_F(SkeletonArtTest, TheHudAnimationsMoveTheBowAndTheScope) {
     auto bow = Skeleton("HudBow");
     auto aim = Skeleton("HudAim");
     auto hero = Skeleton("HomeHero");
-    ASSERT_TRUE(bow && aim && hero);
+    auto stuck = Skeleton("ArrowStuck");
+    ASSERT_TRUE(bow && aim && hero && stuck);
+    EXPECT_TRUE(stuck->FindAnimation("arrow_hit"));
     for (const char* a : {"aim02", "end"}) EXPECT_TRUE(aim->FindAnimation(a)) << a;
     for (const char* a : {"arrow", "arrow_archery", "end"}) EXPECT_TRUE(bow->FindAnimation(a)) << a;
     for (const char* a : {"idle", "idle_loop"}) EXPECT_TRUE(hero->FindAnimation(a)) << a;
