@@ -105,9 +105,15 @@ void SceneWalk::DrawObject(GameObject* go, const Projector& proj, Clip clip, Cli
             const GraphicDrawer* drawer = GraphicDrawerFor(g->Type());
             if (!drawer) continue;
             if (g->maskable() && g->maskComparison() == Graphic::MaskCompare::NotEqual) {
-                // Everywhere the masks' stencil is not: the clip without it, less the masks' rectangle.
-                for (const Clip& part : Outside(ownUnstenciled, own))
-                    if (!part.Empty()) drawer->draw(dc_, g, rt, proj, part, ec);
+                // Everywhere the masks' stencil is not: the clip without it, less the masks' rectangle. The
+                // parts count as one graphic drawn.
+                int parts = 0;
+                for (const Clip& part : Outside(ownUnstenciled, own)) {
+                    if (part.Empty()) continue;
+                    drawer->draw(dc_, g, rt, proj, part, ec);
+                    ++parts;
+                }
+                if (parts > 1) dc_.stats.graphics -= parts - 1;
                 continue;
             }
             const Clip& use = g->maskable() ? own : unmasked;

@@ -83,6 +83,7 @@ TEST_F(MHoleTest, DarkImageHasAClearHole) {
     EXPECT_EQ(img.CountDiffering(kDark, 2, 0, hy + hole, kW, kH - hy - hole), 0) << "dark below";
     EXPECT_EQ(img.CountDiffering(kDark, 2, 0, hy, hx, hole), 0) << "dark left";
     EXPECT_EQ(img.CountDiffering(kDark, 2, hx + hole, hy, kW - hx - hole, hole), 0) << "dark right";
+    EXPECT_EQ(renderer_->stats().graphics, 2) << "the button and the dark image, drawn around the hole";
 
     // A hole shrunk to nothing leaves the screen dark; with the mask off the image draws as a plain one.
     uitest::RectOf(hole_->gameObject())->SetSizeDelta({0, 0});
