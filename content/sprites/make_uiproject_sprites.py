@@ -162,13 +162,15 @@ def video(d, pal=PURPLE):
              "-fill", WHITE, "-draw", f"polygon {42 * s},{37 * s} {42 * s},{61 * s} {61 * s},{49 * s}"])
 
 
-def bow_glyph(s, wood=WOOD, string=WHITE):
-    """A bow and arrow drawn diagonally in a 96-unit box."""
-    return [("line", 7 * s, f"arc {14 * s},{14 * s} {118 * s},{118 * s} 180,270"),
-            ("line", 2 * s, f"line {22 * s},{66 * s} {66 * s},{22 * s}"),
-            ("line", 5 * s, f"line {24 * s},{72 * s} {80 * s},{16 * s}"),
-            ("fill", f"polygon {86 * s},{10 * s} {70 * s},{16 * s} {80 * s},{26 * s}"),
-            ("fill", f"polygon {24 * s},{72 * s} {14 * s},{70 * s} {26 * s},{82 * s}")]
+def bow_icon():
+    """A bow drawn upright with its string and an arrow nocked across it."""
+    shapes = [("line", 9, "arc 8,8 72,88 -72,72"), ("line", 3, "line 50,11 50,85"),
+              ("line", 5, "line 14,48 78,48"), ("fill", "polygon 92,48 76,38 76,58"),
+              ("fill", "polygon 12,48 4,38 20,38 26,48 20,58 4,58")]
+    return (glyph(shapes, fill=WOOD, o=4) +
+            ["-fill", "none", "-stroke", "#f5efe0", "-strokewidth", "2", "-draw", "line 50,12 50,84",
+             "-stroke", "none", "-fill", "#9aa3ad", "-draw", "polygon 90,48 78,40 78,56",
+             "-fill", RED[1], "-draw", "polygon 13,48 7,41 18,41 23,48 18,55 7,55"])
 
 
 # ---- Common: buttons, frames and icons every screen uses ----
@@ -233,7 +235,7 @@ def make_common():
           "-fill", INK, "-draw", "ellipse 34,22 16,11 0,360", "-draw", "ellipse 62,22 16,11 0,360",
           "-fill", GOLD[1], "-draw", "ellipse 34,22 11,6 0,360", "-draw", "ellipse 62,22 11,6 0,360",
           "-fill", GOLD[2], "-draw", "circle 48,27 48,20"], (96, 96))
-    save(A, "icon_weapon", glyph(bow_glyph(1), outline=INK, fill=WOOD, o=4), (96, 96))
+    save(A, "icon_weapon", bow_icon(), (96, 96))
     save(A, "icon_lock",
          glyph([("line", 10, "arc 26,10 70,62 180,360")], outline=INK, fill="#9aa3ad", o=4) +
          ["-fill", INK] + rr(14, 38, 82, 90, 12) + ["-fill", GOLD[1]] + rr(19, 43, 77, 85, 8) +
@@ -323,18 +325,6 @@ def make_game():
                            "-draw", "circle 96,96 96,8", "-stroke", "rgba(242,75,61,0.8)", "-strokewidth", "3",
                            "-draw", "circle 96,96 96,20"], (192, 192))
     save(A, "cancel_band", ["-fill", "rgba(194,42,31,0.35)", "-draw", "rectangle 0,0 15,15"], (16, 16))
-
-
-def shift(args, dx, dy):
-    """Draw arguments moved by (dx, dy) through a viewbox translation of each -draw."""
-    out = []
-    it = iter(args)
-    for a in it:
-        if a == "-draw":
-            out += ["-draw", f"translate {dx},{dy} {next(it)}"]
-        else:
-            out.append(a)
-    return out
 
 
 def crosshair(d):
@@ -524,11 +514,11 @@ def make_choose():
                         ["-fill", GREEN[2], "-draw", "rectangle 22,47 74,51"]),
     }
     for name, (pal, art) in props.items():
-        save(A, name, badge(pal) + ["-compose", "over"] + shift_glyph(art, 32, 30), (160, 160))
+        save(A, name, badge(pal) + ["-compose", "over"] + shift(art, 32, 30), (160, 160))
 
 
-def shift_glyph(args, dx, dy):
-    """Glyph arguments moved by (dx, dy): composites at their offset, draws through a translation."""
+def shift(args, dx, dy):
+    """Draw arguments moved by (dx, dy): composites at their offset, draws through a translation."""
     out = []
     it = iter(args)
     for a in it:
