@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/assets/Template.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Selectable.h"
 #include "tests/platform/desktop/DesktopTestKit.h"
@@ -26,14 +27,21 @@ protected:
         button->SetColor({1, 1, 1, 1});
         button->gameObject()->AddComponent<platform::Button>()->onClick().AddListener([this] { ++clicks_; });
 
-        auto holeGraphic = uitest::MakeImage("mask", canvas_.object.get(), {kHole, kHole});
-        hole_ = holeGraphic->gameObject()->AddComponent<archery::MHole>();
-        hole_->SetShowMaskGraphic(false);
-        auto go = platform::GameObject::Create("dark", holeGraphic->gameObject());
-        go->SetLayer(platform::Layers::UI);
-        dark_ = go->AddComponent<archery::MHoleImage>();
-        uitest::RectOf(go.get())->SetSizeDelta({3 * kW, 3 * kH});
-        dark_->SetColor({0x20 / 255.f, 0x28 / 255.f, 0x38 / 255.f, 1});
+        // The cut-out as an object template holds it.
+        std::string error;
+        auto cutOut = platform::ObjectTemplate::Parse(R"({
+            "name": "mask", "layer": 5, "rect": {"sizeDelta": [80, 80]},
+            "components": [{"type": "platform::Image"},
+                           {"type": "archery::MHole", "showMaskGraphic": false}],
+            "children": [{"name": "dark", "layer": 5, "rect": {"sizeDelta": [810, 1440]},
+                          "components": [{"type": "archery::MHoleImage",
+                                          "color": [0.1255, 0.1569, 0.2196, 1]}]}]})",
+                                                      &error);
+        ASSERT_TRUE(cutOut) << error;
+        auto mask = cutOut->Instantiate(canvas_.object.get());
+        hole_ = mask->GetComponentShared<archery::MHole>();
+        dark_ = mask->Find("dark")->GetComponentShared<archery::MHoleImage>();
+        ASSERT_TRUE(hole_ && dark_);
         Frames(1);
     }
 
