@@ -5,6 +5,7 @@
 
 #include "game/gameplay/Entities.h"
 #include "game/gameplay/Level.h"
+#include "game/gameplay/Role.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -27,10 +28,8 @@ T* InParents(GameObject* go) {
     return go ? go->GetComponentInParent<T>() : nullptr;
 }
 
-// Role entities are the life entities with bones.
 bool IsRole(GameObject* go) {
-    auto* life = InParents<LifeEntity>(go);
-    return life && dynamic_cast<IRoleDamageRatio*>(life);
+    return InParents<RoleEntity>(go) != nullptr;
 }
 
 void Place(GameObject& effect, Transform* parent, Vector2 c) {
@@ -94,13 +93,15 @@ void ShootGameController::LoadGame(int levelKey) {
     const int attempt = _attempt;
     gameScene.RequestInstance(levelData->path,
                               [this, attempt](const std::string& path, std::shared_ptr<GameObject> go) {
-                                  if (attempt != _attempt) {
+                                  if (attempt != _attempt || isDestroyed()) {
                                       if (go) gameScene.GiveBack(go);  // an older attempt's late instance
                                       return;
                                   }
                                   LoadAssetsComplete(path, go);
                               });
-    for (int row : {kWoundEffectRow, kShaftEffectRow, kPreloadEffectRow}) gameScene.PreloadEffect(row);
+    // The hit effect is taken at once in the shot like the others, so it is loaded ahead too.
+    for (int row : {kHitEffectRow, kWoundEffectRow, kShaftEffectRow, kPreloadEffectRow})
+        gameScene.PreloadEffect(row);
     _ArrowCount = levelData->arrowCount;
 }
 
@@ -217,8 +218,7 @@ Transform* ShootGameController::Shoot(float shootAngle) {
             auto* life = dynamic_cast<LifeEntity*>(e);
             if (e && (!life || life->currentHp() > 0)) {
                 float rate = 1;
-                if (auto* role = dynamic_cast<IRoleDamageRatio*>(e);
-                    role && role->QuaryDamageRatio(col) != 1.0f)
+                if (auto* role = dynamic_cast<RoleEntity*>(e); role && role->QuaryDamageRatio(col) != 1.0f)
                     rate = gameScene.HeadShotDamageRate();
                 noteFirst(e, nullptr);
                 hit.push_back(e);

@@ -28,14 +28,6 @@ inline constexpr int kPreloadEffectRow = 10003;
 inline constexpr int kShaftEffectRow = 10004;
 inline constexpr int kMissAudio = 10006;
 
-// A character's bones as the shot sees them; the character component implements it. A ratio other than
-// exactly 1 marks a critical bone (the head).
-class IRoleDamageRatio {
-public:
-    virtual ~IRoleDamageRatio() = default;
-    virtual float QuaryDamageRatio(const platform::Collider2D* collider) const = 0;
-};
-
 // What the controller needs of the game scene, its camera and the modules. The game scene implements it;
 // tests give a stand-in.
 class IShootStage {
@@ -94,8 +86,15 @@ private:
 
 class BaseGameController : public qelto::QLogic {
     QTYPE(BaseGameController, qelto::QLogic)
+
+    // Set when the controller keeps its stage; declared before the reference to it.
+    std::shared_ptr<IShootStage> _ownStage;
+
 public:
     explicit BaseGameController(IShootStage& stage) : gameScene(stage) {}
+    // The controller keeps the stage for its own life.
+    explicit BaseGameController(std::shared_ptr<IShootStage> stage)
+        : _ownStage(std::move(stage)), gameScene(*_ownStage) {}
 
     virtual void LoadGame(int /*levelKey*/) {}
     virtual void SpecialStartGame() {}

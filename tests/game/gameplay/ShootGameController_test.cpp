@@ -6,20 +6,9 @@
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 #include "platform/physics/Collider2D.h"
-#include "tests/game/gameplay/GameplayFixture.h"
+#include "tests/game/gameplay/RoleFixture.h"
 
 namespace gameplay_test {
-
-// A character whose head collider is a critical bone.
-class HeadRole : public archery::LifeEntity, public archery::IRoleDamageRatio {
-    QTYPE(HeadRole, archery::LifeEntity)
-public:
-    float QuaryDamageRatio(const platform::Collider2D* c) const override {
-        return c->gameObject()->Name() == "Head" ? 2.0f : 1.0f;
-    }
-};
-QREGISTER(HeadRole);
-
 namespace {
 
 using archery::ESceneLayer;
@@ -91,9 +80,12 @@ protected:
         return l;
     }
     void Aim(float x, float y) { stage.follow->transform()->SetPosition({x, y, 0}); }
-    static void Collide(GameObject* go, float z, int layer = 0) {
+    static void Place(GameObject* go, float z, int layer = 0) {
         go->transform()->SetLocalPosition({0, 0, z});
         go->SetLayer(layer);
+    }
+    static void Collide(GameObject* go, float z, int layer = 0) {
+        Place(go, z, layer);
         go->AddComponent<platform::CircleCollider2D>();
     }
     archery::LifeEntity& Character(const std::string& name, float z, int hp = 100) {
@@ -107,11 +99,14 @@ protected:
         Collide(go.get(), z, layer);
         return go.get();
     }
-    // A character with a head and a body collider at their own z.
-    HeadRole& Role(const std::string& name, float headZ, float bodyZ, int hp = 100) {
-        auto& r = AddEntity<HeadRole>(name, hp);
-        Collide(GameObject::Create("Head", r.gameObject()).get(), headZ);
-        Collide(GameObject::Create("Body", r.gameObject()).get(), bodyZ);
+    // A character whose skin has a head (a critical bone) and a body collider, each at its own z.
+    archery::RoleEntity& Role(const std::string& name, float headZ, float bodyZ, int hp = 100) {
+        auto go = GameObject::Create(name, root.get());
+        auto skin = MakeSkin(go.get());
+        Place(skin.head->gameObject(), headZ);
+        Place(skin.body->gameObject(), bodyZ);
+        auto& r = *go->AddComponent<archery::RoleEntity>();
+        SetHp(r, hp);
         Watch(r);
         return r;
     }
@@ -216,13 +211,13 @@ TEST_F(ShotTableTest, AnArrowPiercesTheLivingFrontToBackAndStopsAtTheFirstBlocke
         {"head before body: one hit at the head rate (37 x 1.5 = 55)",
          [](ShotTableTest& t) { t.Role("R", 0.5f, 1); },
          {"evt:onPreDamage R"},
-         "Head",
+         "headbox",
          {},
          {{"R", 45}}},
         {"body before head: one hit at the body rate",
          [](ShotTableTest& t) { t.Role("R", 1, 0.5f); },
          {"evt:onPreDamage R"},
-         "Body",
+         "body",
          {},
          {{"R", 63}}},
         {"a character killed by its head does not block with its body",
@@ -231,7 +226,7 @@ TEST_F(ShotTableTest, AnArrowPiercesTheLivingFrontToBackAndStopsAtTheFirstBlocke
              t.Character("B", 1);
          },
          {"evt:onPreDie R", "evt:onPreDamage B"},
-         "Head",
+         "headbox",
          {},
          {{"R", 0}, {"B", 63}}},
         {"empty space", [](ShotTableTest&) {}, {}, nullptr, {}, {}},
