@@ -145,6 +145,11 @@ platform::Type& GameScene::InLevelPanelType() {
     return type;
 }
 
+platform::Type& GameScene::LevelEndPanelType() {
+    static platform::Type type = nullptr;
+    return type;
+}
+
 void GameScene::DoStart() {
     QScene::DoStart();
     auto mainCamera = FindSceneObject(kMainCameraName);

@@ -86,11 +86,13 @@ public:
     static constexpr const char* kRigName = "QCamera";
     static constexpr float kDesignWidth = 1080;
 
-    // Seams for the layers built on this one: the game layer sets the maker of the shooting controller and
-    // the type of the in-level screen; EntryGame uses both.
+    // Seams: the gameplay registration sets the maker of the shooting controller, the game's entry the types
+    // of the in-level and level-end screens. EntryGame uses the maker and the in-level type; the shooting
+    // controller's stage closes and opens the screens by these types.
     using ControllerMaker = std::function<std::shared_ptr<qelto::QLogic>(const std::shared_ptr<GameScene>&)>;
     static ControllerMaker& ShootControllerMaker();
     static platform::Type& InLevelPanelType();
+    static platform::Type& LevelEndPanelType();
 
     using QScene::QScene;
 

@@ -16,6 +16,8 @@
 #include "game/gameplay/Actions.h"
 #include "game/gameplay/Conditions.h"
 #include "game/gameplay/Entities.h"
+#include "game/gameplay/GameScene.h"
+#include "game/gameplay/GameShootStage.h"
 #include "game/gameplay/Level.h"
 #include "game/gameplay/Role.h"
 #include "platform/core/GameObject.h"
@@ -96,6 +98,8 @@ T* WantComponent(const CallArgs& args, std::string& error) {
 }
 
 [[maybe_unused]] const bool registered = [] {
+    // Entering the game makes the shooting controller over the running game's stage.
+    GameScene::ShootControllerMaker() = &GameShootStage::MakeController;
     On<Level>("Level.Pause", 0, [](Level& l, const CallArgs&, std::string&) {
         l.Pause();
         return true;

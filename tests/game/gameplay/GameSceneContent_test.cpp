@@ -24,6 +24,7 @@ class GameSceneContentTest : public LaunchFixture {
 protected:
     void SetUp() override {
         LaunchFixture::SetUp();
+        savedMaker_ = archery::GameScene::ShootControllerMaker();
         archery::CameraMsg::Instance() = archery::CameraMsg{};
         const std::string scene =
             testing_support::ReadAll(std::filesystem::path(ARCHERY_SOURCE_DIR) / "content" / kSceneSource);
@@ -33,11 +34,12 @@ protected:
         Configure("UPDATE_MODE=off");
     }
     void TearDown() override {
-        archery::GameScene::ShootControllerMaker() = nullptr;
+        archery::GameScene::ShootControllerMaker() = savedMaker_;
         archery::GameScene::InLevelPanelType() = nullptr;
         archery::CameraMsg::Instance() = archery::CameraMsg{};
         LaunchFixture::TearDown();
     }
+    archery::GameScene::ControllerMaker savedMaker_;
 };
 
 TEST_F(GameSceneContentTest, TheShippedSceneLoadsAndItsNamedObjectsAreFound) {

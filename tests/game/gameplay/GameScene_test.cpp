@@ -37,6 +37,7 @@ class GameSceneTest : public testing_support::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
+        savedMaker = GameScene::ShootControllerMaker();
         CameraMsg::Instance() = CameraMsg{};
         device = std::make_shared<platform::HeadlessDevice>(platform::DeviceFacts{});
         engine().services().Set<platform::Device>(device);
@@ -45,7 +46,7 @@ protected:
     void TearDown() override {
         platform::Time::SetTimeScale(1);
         if (scene && !scene->isDestroyed()) scene->DoDestroy();
-        GameScene::ShootControllerMaker() = nullptr;
+        GameScene::ShootControllerMaker() = savedMaker;
         GameScene::InLevelPanelType() = nullptr;
         CameraMsg::Instance() = CameraMsg{};
         EngineFixture::TearDown();
@@ -79,6 +80,8 @@ protected:
     std::shared_ptr<platform::Camera> camera;
     std::shared_ptr<platform::FollowCamera> rig;
     std::shared_ptr<GameScene> scene;
+    // The gameplay registration's maker, put back after each test.
+    GameScene::ControllerMaker savedMaker;
 };
 
 TEST_F(GameSceneTest, TheViewAndLensFollowTheScreenShapeSoTheViewIsAlways10Point8Wide) {
@@ -243,6 +246,7 @@ TEST_F(GameSceneTest, EntryGameMakesTheControllerOnceThroughTheSeamAndDrivesIt) 
 TEST_F(GameSceneTest, EntryGameWithoutAMakerIsLogged) {
     BuildObjects();
     auto& s = Start();
+    GameScene::ShootControllerMaker() = nullptr;
     s.EntryGame();
     EXPECT_FALSE(s.gameController);
     EXPECT_TRUE(log().Contains(platform::LogLevel::Error, "nothing makes the shooting controller"));
