@@ -2,29 +2,18 @@
 // its bundle and giving it back, against instantiating the template afresh. The ratio benchmark reports both
 // per-instance costs and how many times cheaper the pool is (expected: at least 20).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "framework/core/QClientSetting.h"
+#include "bench/BenchPackage.h"
 #include "framework/resources/QBundle.h"
-#include "framework/resources/QLoadModule.h"
-#include "platform/assets/Archive.h"
-#include "platform/assets/AssetLoad.h"
-#include "platform/assets/Manifest.h"
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/device/Device.h"
-#include "platform/io/Prefs.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // One node of a panel as the content has them: a rect transform and a UI component with its editor fields
 // (a text label, or a button with its label), layer 5.
@@ -53,65 +42,21 @@ const char* kBundle = "assets/qbundles/qpanels/bench_panel.prefab";
 
 // An engine with a load module over a package holding the panel's bundle, the panel loaded.
 struct Rig {
-    fs::path dir = fs::temp_directory_path() / ("bundle-pool-bench-" + std::to_string(getpid()));
-    std::unique_ptr<platform::Engine> engine;
-    std::shared_ptr<qelto::QLoadModule> module;
+    bench_package::PackageEngine package{"bundle-pool-bench"};
+    std::unique_ptr<platform::Engine>& engine = package.engine;
     std::shared_ptr<qelto::QBundle> bundle;
     std::shared_ptr<platform::TemplateAsset> tpl;
 
     Rig() {
         platform::Log::SetFilter(platform::LogLevel::Error);
-        fs::remove_all(dir);
-        fs::create_directories(dir / "package/android/uiproject/assets/qbundles/qpanels");
         int count = 0;
-        std::string json = Node("bench_panel", 0, count);
-        platform::ArchiveWriter writer;
-        writer.Add("bench_panel", platform::AssetKind::ObjectTemplate, json);
-        writer.SetMainAsset("bench_panel");
-        std::string bytes;
-        writer.Write(bytes);
-        std::ofstream(dir / "package/android/uiproject" / kBundle, std::ios::binary) << bytes;
-        platform::BundleManifest manifest;
-        manifest.Add(kBundle, platform::Md5(bytes), {});
-        std::string manifestBytes;
-        manifest.WriteArchive(manifestBytes);
-        std::ofstream(dir / "package/android/uiproject/uiproject", std::ios::binary) << manifestBytes;
-
-        engine = std::make_unique<platform::Engine>();
-        platform::DeviceFacts facts;
-        facts.rawAssetFolder = (dir / "package").string();
-        facts.persistentDataFolder = (dir / "data").string();
-        engine->services().Set<platform::Device>(std::make_shared<platform::HeadlessDevice>(facts));
-        engine->services().Set<platform::PreferencesStore>(
-            std::make_shared<platform::MemoryPreferencesStore>());
-        auto setting = std::make_shared<qelto::QClientSetting>();
-        setting->SetBundleFolders({"uiproject"});
-        qelto::QClientSetting::SetInstance(setting);
-
-        module = std::make_shared<qelto::QLoadModule>();
-        module->Initialize();
-        module->PreLoadAsset("uiproject/uiproject", nullptr, 0);
-        Run([] { return qelto::QLoadModule::folder2manifestDict().count("uiproject") == 1; });
-        bundle = module->GetBundle(std::string("uiproject/") + kBundle);
+        package.AddTemplate(kBundle, "bench_panel", Node("bench_panel", 0, count));
+        package.Start();
+        bundle = package.module->GetBundle(std::string("uiproject/") + kBundle);
         bundle->PreLoadAsset(nullptr, 1);
-        Run([&] { return bundle->progress() == 1.0f; });
+        package.Run([&] { return bundle->progress() == 1.0f; });
         tpl = std::dynamic_pointer_cast<platform::TemplateAsset>(bundle->asset());
         if (!tpl || count != 31) std::abort();
-    }
-    template <class F>
-    void Run(F&& done) {
-        for (int i = 0; i < 200 && !done(); ++i) {
-            engine->Step();
-            module->DoUpdate();
-        }
-        if (!done()) std::abort();
-    }
-    ~Rig() {
-        module->DoDestroy();
-        qelto::QLoadModule::ResetStatics();
-        engine.reset();
-        qelto::QClientSetting::SetInstance(nullptr);
-        fs::remove_all(dir);
     }
 };
 
