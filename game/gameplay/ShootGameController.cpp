@@ -32,6 +32,12 @@ bool IsRole(GameObject* go) {
     return InParents<RoleEntity>(go) != nullptr;
 }
 
+bool IsUnder(const GameObject* go, const GameObject* root) {
+    for (; go; go = go->parent())
+        if (go == root) return true;
+    return false;
+}
+
 void Place(GameObject& effect, Transform* parent, Vector2 c) {
     effect.transform()->SetPosition({c.x, c.y, parent->position().z - 0.001f});
     effect.transform()->SetParent(parent, true);
@@ -281,6 +287,28 @@ void ShootGameController::GiveBackEffects() {
     for (auto it = effects.rbegin(); it != effects.rend(); ++it)
         if (auto go = it->lock()) gameScene.GiveBack(go);
     effects.clear();
+    // Running hit effects hang on the level's colliders: they go back before the level does.
+    std::vector<Ptr> hits;
+    for (const auto& l : _dirveList)
+        if (dynamic_cast<HitEffect*>(l.get())) hits.push_back(l);
+    if (!hits.empty()) RemoveFromDirveList(hits, false, true);
+}
+
+void ShootGameController::GiveBackEffectsOn(const GameObject* level) {
+    for (auto it = effects.begin(); it != effects.end();) {
+        auto go = it->lock();
+        if (go && !IsUnder(go.get(), level)) {
+            ++it;
+            continue;
+        }
+        if (go) gameScene.GiveBack(go);
+        it = effects.erase(it);
+    }
+    std::vector<Ptr> hits;
+    for (const auto& l : _dirveList)
+        if (auto* hit = dynamic_cast<HitEffect*>(l.get()); hit && IsUnder(hit->instance().get(), level))
+            hits.push_back(l);
+    if (!hits.empty()) RemoveFromDirveList(hits, false, true);
 }
 
 void ShootGameController::Cancel(std::shared_ptr<platform::Tween>& t) {
@@ -350,7 +378,9 @@ void ShootGameController::OverGame(bool isVectory, int failKey) {
         kLevelEndDelay,
         [this, msg, instance] {
             gameScene.OpenLevelEnd(msg);
-            if (instance) gameScene.GiveBack(instance);
+            if (!instance) return;
+            GiveBackEffectsOn(instance.get());
+            gameScene.GiveBack(instance);
         },
         true);
 }

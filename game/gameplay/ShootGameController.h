@@ -77,6 +77,7 @@ public:
     void DoUpdate() override;
     void DoDestroy() override;
     float remaining() const { return _deadTimer; }
+    const std::shared_ptr<platform::GameObject>& instance() const { return _instance; }
 
 private:
     IShootStage& _stage;
@@ -157,6 +158,8 @@ private:
     void creatEffect(platform::Transform* shootAim, float shootAngle);
     void PutEffect(int row, platform::Transform* shootAim, platform::Vector2 c, float shootAngle, bool turn);
     void GiveBackEffects();
+    // The effects still hanging on that level instance (made by the shot that ended the attempt).
+    void GiveBackEffectsOn(const platform::GameObject* level);
     // Ends what is pending for the attempt and detaches from its level.
     void EndAttempt();
     void GiveBackLevel();

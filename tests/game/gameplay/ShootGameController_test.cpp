@@ -126,6 +126,14 @@ protected:
         }
     }
 
+    // 1 when `first` was given back before `second`, -1 after, 0 when either is missing.
+    int Order(const std::string& first, const std::string& second) const {
+        auto a = std::find(stage.givenBack.begin(), stage.givenBack.end(), first);
+        auto b = std::find(stage.givenBack.begin(), stage.givenBack.end(), second);
+        if (a == stage.givenBack.end() || b == stage.givenBack.end()) return 0;
+        return a < b ? 1 : -1;
+    }
+
     StageStandIn stage;
     std::shared_ptr<ShootGameController> controller = std::make_shared<ShootGameController>(stage);
 };
@@ -354,6 +362,8 @@ TEST_F(ShootTest, CutDownGivesEverythingBackAtOnceAndCountsNothing) {
     EXPECT_FALSE(controller->isStart());
     EXPECT_EQ(std::count(stage.givenBack.begin(), stage.givenBack.end(), "Level"), 1);
     EXPECT_EQ(std::count(stage.givenBack.begin(), stage.givenBack.end(), "effect10002"), 1);
+    EXPECT_EQ(Order("effect10001", "Level"), 1) << "the running hit effect goes back before its level";
+    EXPECT_TRUE(controller->dirveList().empty());
     PlaySeconds(3);
     EXPECT_EQ(stage.plays, 0);
     EXPECT_EQ(stage.hudCloses, 0);
@@ -438,6 +448,46 @@ TEST_F(ShootTest, HitEffectsExpireAndLeaveTheDriveListAndEffectsNotLoadedAreSkip
     controller->Shoot(0);
     EXPECT_TRUE(controller->effects.empty());
     EXPECT_TRUE(log().Contains(platform::LogLevel::Warning, "10002"));
+}
+
+TEST_F(ShootTest, TheEffectsOfTheShotThatWinsGoBackBeforeTheLevel) {
+    stage.hitLastTime = 5;  // outlives the second before the level goes back
+    MakeLevel(&archery::KillTargetCondition::StaticType());
+    Character("A", 0, 10);
+    ReadAsTemplate(*Condition<archery::KillTargetCondition>(), {{"_targets", {"A"}}});
+    stage.nextInstance = root;
+    controller->LoadGame(1);
+    controller->StartGame();
+    Aim(0, 0);
+    controller->Shoot(0);
+    PlaySeconds(1.2f);
+    ASSERT_EQ(stage.levelEnds.size(), 1u);
+    EXPECT_TRUE(stage.levelEnds[0].IsVictory);
+    EXPECT_EQ(Order("effect10001", "Level"), 1);
+    EXPECT_TRUE(controller->dirveList().empty());
+}
+
+TEST_F(ShootTest, APauseStopsSlowMotionAndTheEndOfAnAttemptUndoesIt) {
+    for (bool cutDown : {false, true}) {
+        SCOPED_TRACE(cutDown ? "cut down" : "won");
+        auto& l = Start(3);
+        l.Pause();
+        Frames(10);
+        controller->PauseGame(true, nullptr);
+        Frames(70);
+        EXPECT_EQ(platform::Time::timeScale(), 0.0f) << "the slow motion does not undo the pause";
+        controller->PauseGame(false, nullptr);
+        l.Pause();
+        Frames(70);
+        EXPECT_FLOAT_EQ(platform::Time::timeScale(), archery::Level::kPauseTimeScale);
+        if (cutDown)
+            controller->CutDownGame();
+        else
+            l.Win();
+        EXPECT_EQ(platform::Time::timeScale(), 1.0f) << "the menus do not run in slow motion";
+        PlaySeconds(1.2f);
+        root.reset();
+    }
 }
 
 TEST_F(ShootTest, PauseStopsInputAndTimeAndResumeGivesThemBack) {
