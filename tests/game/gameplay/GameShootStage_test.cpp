@@ -184,7 +184,13 @@ TEST_F(GameShootStageTest, AnAttemptRunsOverTheGamesModulesFromLoadToTheLevelEnd
     platform::Transform* stuck = controller->Shoot(0);
     EXPECT_EQ(stuck, target) << "the arrow sticks where the aim target is";
     EXPECT_EQ(life->currentHp(), 40) << "the current weapon's damage";
-    EXPECT_EQ(Busy(EffectPath(10001)), 1) << "the hit effect came from its pool";
+    ASSERT_EQ(Busy(EffectPath(10001)), 1) << "the hit effect came from its pool";
+    auto spark = qelto::QLoadModule::FindBundle(EffectPath(10001))->busyInstanceList()[0];
+    EXPECT_EQ(spark->transform()->parent(), target) << "on the collider it struck";
+    const platform::Vector3 at = spark->transform()->position();
+    EXPECT_FLOAT_EQ(at.x, 0) << "at the world point in the screen's centre";
+    EXPECT_FLOAT_EQ(at.y, 0);
+    EXPECT_FLOAT_EQ(at.z, 1 - 0.001f) << "just in front of it";
     EXPECT_EQ(controller->ArrowCount(), 1);
     Frames(60);  // the effect's half second, and the camera's way back
     EXPECT_EQ(Busy(EffectPath(10001)), 0) << "and went back after its lifetime";
