@@ -38,7 +38,9 @@ TEST_F(ArcheryStartUpTest, AHeadlessRunReachesLaunchCompletionAndCountsEachLaunc
     auto first = Start(600);
     ASSERT_EQ(first.exitCode, 0);
     EXPECT_THAT(first.out, HasSubstr("当前采用运行时缓存资源策略……\n"));
-    EXPECT_THAT(first.out, HasSubstr("archery: start-up reached launch completion (loading 100%)\n"));
+    // The game then takes over: the loading screen closes under the first screen.
+    EXPECT_THAT(first.out, HasSubstr("archery: start-up reached launch completion (loading "));
+    EXPECT_THAT(first.out, HasSubstr("%, loading screen closed, top screen "));
     EXPECT_THAT(first.log, HasSubstr("INFO <color=#00ff00>当前采用运行时缓存资源策略……</color>\n"));
     EXPECT_THAT(first.log, HasSubstr("INFO <color=#00ff00>First launch to ,cost "));
     EXPECT_THAT(first.log, HasSubstr("INFO <color=#00ff00>游戏语言 "));
@@ -57,6 +59,7 @@ TEST_F(ArcheryStartUpTest, AShortRunSaysThatStartUpDidNotComplete) {
     auto r = Start(3);
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_THAT(r.out, HasSubstr("archery: start-up did not reach launch completion (loading "));
+    EXPECT_THAT(r.out, Not(HasSubstr("loading screen closed")));
     auto zero = Start(0);
     EXPECT_THAT(zero.out, HasSubstr("archery: start-up did not begin: no entry was created\n"));
 }
