@@ -23,6 +23,13 @@ StartUpStatus ReadStartUpStatus() {
             status.loadingPercent = static_cast<int>(std::lround(panel->showRate() * 100.0f));
             status.loadingOpen = ui->IsPanelWillOpened(panel);
         }
+        auto opened = [](const std::shared_ptr<qelto::QPanel>& p) {
+            return p && p->isOpened() ? p : nullptr;
+        };
+        auto top = opened(ui->GetTopPanel(nullptr, false));
+        auto over = opened(ui->GetTopPanel(nullptr, true));
+        if (top) status.topScreen = top->Type().FullName();
+        if (over && over != top) status.overScreen = over->Type().FullName();
     }
     return status;
 }
@@ -36,7 +43,13 @@ std::string FormatStartUpReport(const StartUpStatus& status) {
     if (status.loadingPercent)
         details = "loading " + std::to_string(*status.loadingPercent) + "%" +
                   (status.loadingOpen ? "" : ", loading screen closed");
-    if (!status.gameState.empty()) details += (details.empty() ? "" : ", ") + ("state " + status.gameState);
+    auto add = [&details](const std::string& part) { details += (details.empty() ? "" : ", ") + part; };
+    if (!status.gameState.empty()) add("state " + status.gameState);
+    if (!status.topScreen.empty())
+        add("top screen " + status.topScreen +
+            (status.overScreen.empty() ? "" : " under " + status.overScreen));
+    else if (!status.overScreen.empty())
+        add("top screen " + status.overScreen);
     if (!details.empty()) line += " (" + details + ")";
     return line;
 }

@@ -1,7 +1,8 @@
-// A headless launch over the game's install package (as shipped: update mode off), from the launch scene to
-// launch completion: the frames start-up takes, the wall time of running them back to back, and our own CPU
-// time per frame meanwhile. On a device the same frames run at 60 per second, so the start-up there takes
-// frames / 60 s; what we add is the CPU time per frame.
+// A headless launch over the game's install package (as shipped: update mode off) from an empty data folder:
+// from the launch scene to the framework's launch completion, and on to the game's first screen (the story,
+// opened under the tutorial overlay once the game scene is entered). For each: the frames it takes, the wall
+// time of running them back to back, and our own CPU time per frame meanwhile. On a device the same frames
+// run at 60 per second, so the start-up there takes frames / 60 s; what we add is the CPU time per frame.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include "framework/core/QEntry.h"
 #include "framework/resources/QLoadModule.h"
 #include "framework/ui/QFirstLoadingPanel.h"
+#include "framework/ui/QUIModule.h"
+#include "game/screens/MStoryPanel.h"
 #include "platform/assets/Template.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
@@ -72,9 +75,17 @@ struct Launch {
         auto* entry = qelto::QEntry::instance();
         return entry && entry->launchCompleted();
     }
+    // The story screen is open: the first screen of a first launch.
+    static bool FirstScreenOpen() {
+        auto* entry = qelto::QEntry::instance();
+        auto ui = entry ? entry->GetModule<qelto::QUIModule>() : nullptr;
+        auto story = ui ? ui->GetPanel<archery::MStoryPanel>() : nullptr;
+        return story && story->isOpened();
+    }
 };
 
-void BM_LaunchToLaunchCompletion(benchmark::State& state) {
+// Runs launches until `reached` holds and reports their frames and CPU time.
+void RunLaunches(benchmark::State& state, bool (*reached)(), const char* missed) {
     const std::string package = ARCHERY_PACKAGE_DIR;
     double frames = 0, cpu = 0, wall = 0, worstFrame = 0;
     bool failed = false;
@@ -83,7 +94,7 @@ void BM_LaunchToLaunchCompletion(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = CpuSeconds();
         int n = 0;
-        while (!Launch::Completed() && n < kFrameLimit) {
+        while (!reached() && n < kFrameLimit) {
             const double before = CpuSeconds();
             launch.engine.Step();
             worstFrame = std::max(worstFrame, CpuSeconds() - before);
@@ -93,12 +104,12 @@ void BM_LaunchToLaunchCompletion(benchmark::State& state) {
         const double wallUsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(wallUsed);
-        if (!Launch::Completed()) failed = true;
+        if (!reached()) failed = true;
         frames += n;
         cpu += cpuUsed;
         wall += wallUsed;
     }
-    if (failed) state.SkipWithError("start-up did not reach launch completion");
+    if (failed) state.SkipWithError(missed);
     const double iterations = static_cast<double>(state.iterations());
     state.counters["frames"] = frames / iterations;
     state.counters["paced_s_at_60fps"] = frames / iterations / 60.0;
@@ -106,6 +117,15 @@ void BM_LaunchToLaunchCompletion(benchmark::State& state) {
     state.counters["cpu_us_per_frame"] = frames > 0 ? cpu / frames * 1e6 : 0;
     state.counters["cpu_us_worst_frame"] = worstFrame * 1e6;
 }
+
+void BM_LaunchToLaunchCompletion(benchmark::State& state) {
+    RunLaunches(state, &Launch::Completed, "start-up did not reach launch completion");
+}
 BENCHMARK(BM_LaunchToLaunchCompletion)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LaunchToFirstScreen(benchmark::State& state) {
+    RunLaunches(state, &Launch::FirstScreenOpen, "start-up did not open the first screen");
+}
+BENCHMARK(BM_LaunchToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

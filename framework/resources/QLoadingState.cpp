@@ -53,6 +53,13 @@ void QLoadingState::DoUpdate() {
     _phase = EStatePhase::Complete;
     if (!_loadingStateArgs->scene) return;
     if (job->Type().Is(QSceneLoader::StaticType())) {
+        // A scene whose bundle did not load is not entered, and the change reports no success.
+        if (auto* sceneJob = static_cast<QSceneLoader*>(job.get()); sceneJob->sceneLoadFailed()) {
+            platform::Log::Error("场景资源 " + sceneJob->sceneBundlePath() + " 加载失败,不进入 " +
+                                 _loadingStateArgs->scene->Type().FullName());
+            _phase = EStatePhase::Break;
+            return;
+        }
         if (auto scenes = Q::Module<QSceneModule>()) scenes->EnterScene(_loadingStateArgs->scene);
     } else {
         platform::Log::Error("只有使用WSceneLoader加载的资源才可以进入QScene……");

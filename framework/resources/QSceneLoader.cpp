@@ -27,6 +27,10 @@ void QSceneLoader::LoadScene() {
             [](const std::string&, const std::shared_ptr<platform::Object>&, const platform::Args&) {});
 }
 
+bool QSceneLoader::sceneLoadFailed() const {
+    return !_sceneBundle || _sceneBundle->inValidBundle();
+}
+
 void QSceneLoader::PostLoad() {
     if (_sceneBundle) _sceneBundle->RetrieveAsset(false);
     if (auto loadModule = QLoadModule::Current()) loadModule->GCUnUseBundle();

@@ -26,6 +26,8 @@ public:
 
     const std::string& sceneBundlePath() const { return _sceneBundlePath; }
     const std::shared_ptr<QBundle>& sceneBundle() const { return _sceneBundle; }
+    // Once the scene step has run: no scene bundle, or one that could not be loaded.
+    bool sceneLoadFailed() const;
 
 protected:
     void LoadScene();

@@ -57,5 +57,11 @@ int Time::targetFrameRate() {
 void Time::SetTargetFrameRate(int fps) {
     State().targetFrameRate = fps;
 }
+int Time::vSyncCount() {
+    return State().vSyncCount;
+}
+void Time::SetVSyncCount(int count) {
+    State().vSyncCount = count < 0 ? 0 : count;
+}
 
 }  // namespace platform

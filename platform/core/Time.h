@@ -13,6 +13,7 @@ struct TimeState {
     float fixedDeltaTime = 0.02f;
     float timeScale = 1;
     int targetFrameRate = -1;
+    int vSyncCount = 0;  // vertical blanks per frame; 0: frames are not tied to the display
     bool inFixedStep = false;
 };
 
@@ -30,6 +31,9 @@ public:
     static bool SetTimeScale(float scale);
     static int targetFrameRate();
     static void SetTargetFrameRate(int fps);
+    // The display's quality setting: with 0 the target frame rate paces frames, otherwise the display does.
+    static int vSyncCount();
+    static void SetVSyncCount(int count);
 };
 
 }  // namespace platform

@@ -282,7 +282,18 @@ TEST_F(DesktopSmokeTest, AWindowedRunUnderXvfbShowsThePhoneScreen) {
     ASSERT_EQ(r.exitCode, 0) << log << r.err;
     EXPECT_THAT(log, HasSubstr("desktop: window 540x960")) << "a real window, not the headless fallback";
     EXPECT_THAT(log, HasSubstr("quitting after 200 frames"));
-    ExpectTheLoadingScreen(shot, r.err);
+    // By then the loading bar has given way to the first screen (the story, under the tutorial overlay)
+    // over the game scene.
+    const std::string drawn = Drawn(log);
+    EXPECT_THAT(drawn, HasSubstr("story_panel_canvas")) << log;
+    EXPECT_THAT(drawn, HasSubstr("guide_panel_canvas"));
+    EXPECT_THAT(drawn, ::testing::Not(HasSubstr("first_loading_panel")));
+    platform::PixelImage img;
+    std::string error;
+    ASSERT_TRUE(platform::ReadPng(shot, img, &error)) << error;
+    ASSERT_EQ(img.width, 540);
+    EXPECT_GT(img.CountDiffering(0x000000, 2, 0, 0, img.width, img.height), img.width * img.height * 9 / 10)
+        << "the game scene's sky, not a blank frame";
 }
 
 TEST_F(DesktopSmokeTest, AHeadlessRunDrawsItsScreenshotOffScreenWithoutADisplay) {

@@ -38,11 +38,21 @@ TEST_F(ArcheryStartUpTest, AHeadlessRunReachesLaunchCompletionAndCountsEachLaunc
     auto first = Start(600);
     ASSERT_EQ(first.exitCode, 0);
     EXPECT_THAT(first.out, HasSubstr("当前采用运行时缓存资源策略……\n"));
-    EXPECT_THAT(first.out, HasSubstr("archery: start-up reached launch completion (loading 100%)\n"));
+    // The game then takes over: the loading screen closes under the first screen.
+    EXPECT_THAT(first.out, HasSubstr("archery: start-up reached launch completion (loading "));
+    EXPECT_THAT(first.out, HasSubstr("%, loading screen closed, top screen "));
     EXPECT_THAT(first.log, HasSubstr("INFO <color=#00ff00>当前采用运行时缓存资源策略……</color>\n"));
     EXPECT_THAT(first.log, HasSubstr("INFO <color=#00ff00>First launch to ,cost "));
     EXPECT_THAT(first.log, HasSubstr("INFO <color=#00ff00>游戏语言 "));
-    EXPECT_THAT(first.log, Not(HasSubstr("ERROR")));
+    // The only error a run may log: no shooting controller yet, as long as the gameplay layer registers no
+    // maker for it.
+    std::string errors;
+    for (size_t at = first.log.find("ERROR "); at != std::string::npos;
+         at = first.log.find("ERROR ", at + 1)) {
+        std::string line = first.log.substr(at, first.log.find('\n', at) - at);
+        if (line != "ERROR Game scene: nothing makes the shooting controller") errors += line + "\n";
+    }
+    EXPECT_EQ(errors, "");
     // In order: the caching strategy, the launch record, the language check.
     EXPECT_LT(first.log.find("当前采用运行时缓存资源策略"), first.log.find("First launch to "));
     EXPECT_LT(first.log.find("First launch to "), first.log.find("游戏语言 "));
@@ -57,6 +67,7 @@ TEST_F(ArcheryStartUpTest, AShortRunSaysThatStartUpDidNotComplete) {
     auto r = Start(3);
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_THAT(r.out, HasSubstr("archery: start-up did not reach launch completion (loading "));
+    EXPECT_THAT(r.out, Not(HasSubstr("loading screen closed")));
     auto zero = Start(0);
     EXPECT_THAT(zero.out, HasSubstr("archery: start-up did not begin: no entry was created\n"));
 }

@@ -623,7 +623,8 @@ TEST_F(QEntryTest, TheShippedLaunchSceneStartsTheFramework) {
     ASSERT_NE(QLaunchManager::instance(), nullptr) << error;
     Frames(2);
     ASSERT_NE(QEntry::instance(), nullptr);
-    EXPECT_EQ(QEntry::instance()->Type().FullName(), "qelto::QEntry");
+    // The template names the game's entry.
+    EXPECT_EQ(QEntry::instance()->Type().FullName(), "archery::MEntry");
     EXPECT_TRUE(QEntry::instance()->initialized());
     EXPECT_FALSE(QEntry::instance()->playLaunchVideo());
     QClientSetting::SetInstance(nullptr);

@@ -94,6 +94,19 @@ TEST_F(FacadeScenesTest, Launch2SceneLoadsTheSceneOnTheBarsLastStretch) {
     EXPECT_EQ(Module<qelto::QSceneModule>()->currentScene(), scene);
 }
 
+TEST_F(FacadeScenesTest, ASceneWhoseBundleDoesNotLoadIsNotEnteredAndReportsFailure) {
+    StartLaunch();
+    ASSERT_TRUE(RunUntilLaunched());
+    auto job = std::make_shared<qelto::QSingleSceneLoader>("uiproject/assets/qbundles/scenes/missing.scene");
+    auto scene = std::make_shared<GameScene>(job);
+    Q::Launch2Scene(job, scene, Note("launch2scene"));
+    ASSERT_TRUE(FramesUntil([&] { return !reports.empty(); }));
+    EXPECT_EQ(reports, (std::vector<std::string>{"launch2scene false"}));
+    EXPECT_NE(Module<qelto::QSceneModule>()->currentScene(), scene);
+    EXPECT_TRUE(log().Contains(platform::LogLevel::Error,
+                               "场景资源 uiproject/assets/qbundles/scenes/missing.scene 加载失败"));
+}
+
 TEST_F(FacadeScenesTest, Loading2SceneOpensTheOtherLoadingPanelFirst) {
     StartLaunch();
     ASSERT_TRUE(RunUntilLaunched());

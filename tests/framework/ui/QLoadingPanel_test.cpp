@@ -96,7 +96,7 @@ protected:
                  fs::copy_options::recursive);
         std::string text, error;
         ASSERT_TRUE(qelto::QPlatform::ReadPackageFile("resources/entry.prefab.json", text, error)) << error;
-        const std::string shipped = "\"qelto::QEntry\"";
+        const std::string shipped = "\"archery::MEntry\"";  // the game's entry
         auto at = text.find(shipped);
         ASSERT_NE(at, std::string::npos);
         text.replace(at, shipped.size(), "\"loadingtest::BarEntry\"");

@@ -1,0 +1,7 @@
+#include "game/progression/MGuideModule.h"
+
+namespace archery {
+
+QREGISTER(MGuideModule);
+
+}  // namespace archery

@@ -1,0 +1,9 @@
+#include "game/screens/MChoosePanel.h"
+
+namespace archery {
+
+QREGISTER(MChoosePanelView);
+
+MChoosePanel::MChoosePanel() : MPanel(kTemplateFile, kDynamicDepth) {}
+
+}  // namespace archery

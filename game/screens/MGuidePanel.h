@@ -1,0 +1,22 @@
+#pragma once
+// The tutorial overlay: for now a shell that opens, closes and stacks with an empty content object. Fixed
+// depth 0: above every dynamically stacked screen.
+#include "game/screens/MPanel.h"
+
+namespace archery {
+
+class MGuideView : public qelto::QView {
+    QTYPE(MGuideView, qelto::QView)
+public:
+    bool WantsFrameHooks() const override { return false; }
+};
+
+class MGuidePanel : public MPanel<MGuideView> {
+    QTYPE(MGuidePanel, MPanel<MGuideView>)
+public:
+    static constexpr const char* kTemplateFile = "guide_panel.prefab";
+
+    MGuidePanel();
+};
+
+}  // namespace archery
