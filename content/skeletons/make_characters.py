@@ -396,7 +396,9 @@ def node(name, pos, children):
             "scale": [1, 1, 1], "components": [], "children": children}
 
 
-def skin_template(stem, skel_name, skin_name):
+def skin_template(stem, skel_name, skin_name, at=""):
+    """The skin tree; `at` is its path from the root of the template or scene that holds it (references are
+    paths from that root)."""
     r = RIGS[skel_name]
     pos = setup_positions(bones(r))
     torso_width = {"Guard": 0.46, "Civilian": 0.48, "Rogue": 0.36}[skel_name]
@@ -419,8 +421,8 @@ def skin_template(stem, skel_name, skin_name):
             {"type": "platform::BoneFollower", "enabled": False, "bones": ["head"] + BODY_COLLIDERS,
              "followRotation": True, "followScale": True},
             {"type": "archery::RoleSkin", "_damageAudio": 10005, "_damageAudioDelayFrame": 0,
-             "_dieAudio": 10005, "_dieAudioDelayFrame": 6, "_criticalBones": ["head/head_collider"],
-             "_skeletonUtility": ""},
+             "_dieAudio": 10005, "_dieAudioDelayFrame": 6,
+             "_criticalBones": [(at + "/" if at else "") + "head/head_collider"], "_skeletonUtility": at},
         ],
         "children": children,
     }
@@ -443,6 +445,26 @@ def write_json(path, doc):
         f.write(dumps(doc) + "\n")
 
 
+# The characters' show scene (tests/app/data/characters.scene.json, shown by scripts/show-characters.sh and
+# screenshot by the app tests): each role as a level holds it, a RoleEntity whose child is the skin tree.
+SHOW = [("role_guard", "walk"), ("role_soldier", "run"), ("role_merchant", "idle"), ("role_lady", "walk"),
+        ("role_assassin", "run"), ("role_monk", "walk")]
+SHOW_SCENE = os.path.join(HERE, "..", "..", "tests", "app", "data", "characters.scene.json")
+
+
+def show_scene():
+    roots = [{"name": "camera", "pos": [0, 0.1, -10], "components": [
+        {"type": "platform::Camera", "orthographic": True, "orthographicSize": 2.4, "clearFlags": "SolidColor",
+         "backgroundColor": [0.55, 0.7, 0.85, 1]}]}]
+    for i, (stem, animation) in enumerate(SHOW):
+        skin = skin_template(stem, *TEMPLATES[stem], at=stem)
+        del skin["dependencies"]
+        skin["components"][0]["animation"] = animation
+        roots.append({"name": stem.split("_")[1], "pos": [[-1.6, 0, 1.6][i % 3], [0.3, -2.1][i // 3], 0],
+                      "components": [{"type": "archery::RoleEntity"}], "children": [skin]})
+    return {"name": "Characters", "roots": roots}
+
+
 def main():
     for name, draw in DRAW.items():
         folder = os.path.join(HERE, "uiproject", name)
@@ -454,6 +476,7 @@ def main():
     os.makedirs(SKINS_DIR, exist_ok=True)
     for stem, (skel, skin) in TEMPLATES.items():
         write_json(os.path.join(SKINS_DIR, stem + ".prefab"), skin_template(stem, skel, skin))
+    write_json(SHOW_SCENE, show_scene())
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@
 //   "MissilesEntity.CancelShoot"
 //   "KillTargetCondition.AddTarget": path                one more target (the entity at that path)
 //   "RoleEntity.EditUpdateFaceTo"                        faces the way the role moved since the last call
+//   "RoleEntity.EditChangeSkin": skin row key            changes into that row's skin (as a prop would)
 //   "AbsAction.End"                                      ends the action now
 // A path argument is a "/" path from the template root, as targets are.
 #include "game/gameplay/Actions.h"
@@ -153,6 +154,12 @@ T* WantComponent(const CallArgs& args, std::string& error) {
     });
     On<RoleEntity>("RoleEntity.EditUpdateFaceTo", 0, [](RoleEntity& r, const CallArgs&, std::string&) {
         r.EditUpdateFaceTo();
+        return true;
+    });
+    On<RoleEntity>("RoleEntity.EditChangeSkin", 1, [](RoleEntity& r, const CallArgs& a, std::string& error) {
+        int key;
+        if (!WantInt(a[0], key, error)) return false;
+        r.EditChangeSkinRow(key);
         return true;
     });
     On<AbsAction>("AbsAction.End", 0, [](AbsAction& a, const CallArgs&, std::string&) {

@@ -393,6 +393,29 @@ void RoleEntity::EditChangeSkin(std::shared_ptr<platform::TemplateAsset> skinTem
     AffectSkin1();
 }
 
+void RoleEntity::EditChangeSkinRow(int skinKey) {
+    if (_inChangeSkin || currentHp() <= 0) return;
+    auto row = qelto::QSheetRegistry::GetRow<SkinRowData>(skinKey);
+    auto load = qelto::QLoadModule::Current();
+    if (!row || !load) {
+        Log::Warning("换装皮肤不可用, key=" + std::to_string(skinKey));
+        return;
+    }
+    auto weak = WeakSelf();
+    load->GetAsset(row->path, [weak](const std::string& path, const std::shared_ptr<platform::Object>& asset,
+                                     const platform::Args&) {
+        auto me = weak.lock();
+        if (!me || me->IsDestroyed()) {
+            GiveBackAsset(path);
+            return;
+        }
+        auto tmpl = std::dynamic_pointer_cast<platform::TemplateAsset>(asset);
+        if (!tmpl) return;
+        me->_loadedSkinAssets.push_back(path);
+        me->EditChangeSkin(std::move(tmpl));
+    });
+}
+
 void RoleEntity::AffectHead2() {
     const auto& prop = currentProp();
     auto* a = skelAnimation();

@@ -66,6 +66,9 @@ public:
     bool inChangeSkin() const { return _inChangeSkin; }
 
     void EditChangeSkin(std::shared_ptr<platform::TemplateAsset> skinTemplate);
+    // EditChangeSkin with the template of a skin row, asked of the load module (what event lists call);
+    // the template stays in use until the role is destroyed.
+    void EditChangeSkinRow(int skinKey);
     void EditUpdateFaceTo();
 
     // Shown by a wandering action; not set in templates.

@@ -152,29 +152,80 @@ TEST_F(ArcheryProgramTest, UnwritableLogFileFailsTheRun) {
     EXPECT_THAT(r.err, HasSubstr("cannot be opened"));
 }
 
-TEST_F(ArcheryProgramTest, TheSampleSkeletonWalksInAHeadlessScreenshot) {
-    // The scene scripts/show-villager.sh shows (a camera and the villager), its skeleton bundle copied from
-    // the built package.
-    auto package = MakePackage(ReadAll(ARCHERY_SOURCE_DIR "/tests/app/data/villager.scene.json"));
-    const std::string bundle = "android/uiproject/assets/qbundles/skeletons/villager.skeleton";
-    std::filesystem::create_directories((package / bundle).parent_path());
-    std::filesystem::copy_file(std::filesystem::path(ARCHERY_BINARY_DIR "/package") / bundle,
-                               package / bundle);
-    platform::PixelImage shots[2];
-    for (int i = 0; i < 2; ++i) {
-        auto png = tmp.path() / ("frame" + std::to_string(i) + ".png");
-        auto r = Run({"--headless", "--frames", i == 0 ? "2" : "17", "--package", package.string(),
-                      "--window", "270x480", "--screenshot", png.string()});
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_THAT(r.err, Not(HasSubstr("ERROR"))) << r.err;
-        std::string error;
-        ASSERT_TRUE(platform::ReadPng(png.string(), shots[i], &error)) << error;
+// A package of the scene file under tests/app/data/ and the named skeleton bundles of the built package.
+class SkeletonSceneTest : public ArcheryProgramTest {
+protected:
+    std::filesystem::path ScenePackage(const std::string& scene,
+                                       std::initializer_list<const char*> skeletons) {
+        auto package = MakePackage(ReadAll(ARCHERY_SOURCE_DIR "/tests/app/data/" + scene));
+        for (const char* name : skeletons) {
+            const std::string bundle =
+                std::string("android/uiproject/assets/qbundles/skeletons/") + name + ".skeleton";
+            std::filesystem::create_directories((package / bundle).parent_path());
+            std::filesystem::copy_file(std::filesystem::path(ARCHERY_BINARY_DIR "/package") / bundle,
+                                       package / bundle);
+        }
+        return package;
     }
+    // The last frames of two headless runs of the given lengths; nothing is logged as an error or warning.
+    void Shoot(const std::filesystem::path& package, const std::string& window, const char* frames0,
+               const char* frames1) {
+        for (int i = 0; i < 2; ++i) {
+            auto png = tmp.path() / ("frame" + std::to_string(i) + ".png");
+            auto r = Run({"--headless", "--frames", i == 0 ? frames0 : frames1, "--package", package.string(),
+                          "--window", window, "--screenshot", png.string()});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_THAT(r.err, Not(HasSubstr("ERROR"))) << r.err;
+            EXPECT_THAT(r.err, Not(HasSubstr("WARNING"))) << r.err;
+            std::string error;
+            ASSERT_TRUE(platform::ReadPng(png.string(), shots[i], &error)) << error;
+        }
+    }
+    // Pixels that differ between the two shots inside the rectangle.
+    int Changed(int x0, int y0, int w, int h) const {
+        int n = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) n += std::memcmp(shots[0].At(x, y), shots[1].At(x, y), 3) != 0;
+        return n;
+    }
+    platform::PixelImage shots[2];
+};
+
+TEST_F(SkeletonSceneTest, TheSampleSkeletonWalksInAHeadlessScreenshot) {
+    // The scene scripts/show-villager.sh shows (a camera and the villager).
+    Shoot(ScenePackage("villager.scene.json", {"villager"}), "270x480", "2", "17");
     EXPECT_GT(shots[0].CountDiffering(0x000000, 0, 0, 0, 270, 480), 2000) << "the villager shows";
-    int changed = 0;
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 270; ++x) changed += std::memcmp(shots[0].At(x, y), shots[1].At(x, y), 3) != 0;
-    EXPECT_GT(changed, 200) << "a quarter of a step later its limbs have moved";
+    EXPECT_GT(Changed(0, 0, 270, 480), 200) << "a quarter of a step later its limbs have moved";
+}
+
+TEST_F(SkeletonSceneTest, TheLevelCharactersAreDrawnAndWalkInHeadlessScreenshots) {
+    // The scene scripts/show-characters.sh shows: six roles wearing copies of the shipped skin trees (no
+    // warning: every reference of the trees resolves). 100 pixels a unit, the view centred on (0, 0.1).
+    Shoot(ScenePackage("characters.scene.json", {"guard", "civilian", "rogue"}), "480x480", "30", "90");
+    const std::uint8_t* corner = shots[0].At(0, 0);
+    const std::uint32_t backdrop =
+        (std::uint32_t{corner[0]} << 16) | (std::uint32_t{corner[1]} << 8) | corner[2];
+    struct Figure {
+        const char* name;
+        float x, y;  // the feet, in world units
+        bool walks;  // its walk cycle is not a whole number of cycles a second
+    };
+    const Figure figures[] = {{"guard", -1.6f, 0.3f, true},    {"soldier", 0, 0.3f, false},
+                              {"merchant", 1.6f, 0.3f, false}, {"lady", -1.6f, -2.1f, false},
+                              {"assassin", 0, -2.1f, false},   {"monk", 1.6f, -2.1f, true}};
+    for (const auto& f : figures) {
+        SCOPED_TRACE(f.name);
+        // A box of 1.2 x 2 units standing on the feet.
+        const int x = static_cast<int>(240 + 100 * (f.x - 0.6f));
+        const int y = static_cast<int>(240 - 100 * (f.y + 2.0f - 0.1f));
+        EXPECT_GT(shots[0].CountDiffering(backdrop, 8, x, y, 120, 200), 2500) << "the figure is drawn";
+        if (f.walks) {
+            EXPECT_GT(Changed(x, y, 120, 200), 300) << "a second later its limbs have moved";
+        }
+    }
+    // Between the columns of figures nothing is drawn and nothing moves.
+    EXPECT_EQ(shots[0].CountDiffering(backdrop, 8, 145, 0, 20, 480), 0);
+    EXPECT_EQ(Changed(145, 0, 20, 480), 0);
 }
 
 // ---- the drawing

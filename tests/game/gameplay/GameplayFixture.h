@@ -1,10 +1,15 @@
 #pragma once
 // A level built in code: a root with Level (and a condition when asked), entities under it, and a
 // recorder on the root that notes every entity message and event in the order they happen.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "framework/data/QSheetData.h"
+#include "framework/data/QSheetRegistry.h"
 #include "game/gameplay/Conditions.h"
 #include "game/gameplay/Entities.h"
 #include "game/gameplay/Level.h"
@@ -44,6 +49,22 @@ public:
     void SetEnableSkeleton(bool value) override { on = value || currentHp() != initHp(); }
     std::string SkeletonObjectName() const override { return skeletonName; }
 };
+
+// Skin rows (key, path) as the sheet "Skin", registered until the caller removes it from the registry; null
+// (with a failure) when it cannot be.
+inline std::shared_ptr<qelto::QSheetData> RegisterSkinRows(
+    const std::vector<std::pair<int, std::string>>& rows) {
+    platform::Json rowsJson = platform::Json::array();
+    for (auto& [key, path] : rows) rowsJson.push_back({{"key", key}, {"path", path}});
+    platform::Json asset = {{"type", "archery::SkinSheetData"}, {"name", "Skin"}, {"_rows", rowsJson}};
+    std::string error;
+    auto sheet = qelto::ReadSheetAsset(platform::DumpJson(asset), &error);
+    if (!sheet || !qelto::QSheetRegistry::Register(sheet)) {
+        ADD_FAILURE() << "skin rows not registered: " << error;
+        return nullptr;
+    }
+    return sheet;
+}
 
 class GameplayFixture : public testing_support::EngineFixture {
 protected:

@@ -108,15 +108,7 @@ TEST_F(LevelStateTest, APropAppliesOnceAndOnlyAHeadScaleAboveOneWidensTheAim) {
 // Skin rows for the replacement draws; registered for the test and removed after.
 class SkinTest : public GameplayFixture {
 protected:
-    void UseSkins(const std::vector<std::pair<int, std::string>>& rows) {
-        platform::Json rowsJson = platform::Json::array();
-        for (auto& [key, path] : rows) rowsJson.push_back({{"key", key}, {"path", path}});
-        platform::Json asset = {{"type", "archery::SkinSheetData"}, {"name", "Skin"}, {"_rows", rowsJson}};
-        std::string error;
-        sheet = qelto::ReadSheetAsset(platform::DumpJson(asset), &error);
-        ASSERT_TRUE(sheet) << error;
-        ASSERT_TRUE(qelto::QSheetRegistry::Register(sheet));
-    }
+    void UseSkins(const std::vector<std::pair<int, std::string>>& rows) { sheet = RegisterSkinRows(rows); }
     void TearDown() override {
         if (sheet) qelto::QSheetRegistry::Remove(sheet);
         GameplayFixture::TearDown();
