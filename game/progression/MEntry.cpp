@@ -25,6 +25,7 @@
 #include "game/screens/MGamePanel.h"
 #include "game/screens/MGuidePanel.h"
 #include "game/screens/MHomePanel.h"
+#include "game/screens/MOverPanel.h"
 #include "game/screens/MStoryPanel.h"
 #include "game/screens/MUIModule.h"
 #include "game/sheets/Sheets.h"
@@ -71,8 +72,9 @@ void MEntry::AddAllModules() {
     AddModule(std::make_shared<UmbrellaModule>());
     AddModule(std::make_shared<MDailyLoginModule>());
     AddModule(std::make_shared<MStatisticsModule>());
-    // Entering the game scene warms up the in-level screen.
+    // Entering the game scene warms up the in-level screen; an attempt's end opens the level-end screen.
     GameScene::InLevelPanelType() = &MGamePanel::StaticType();
+    GameScene::LevelEndPanelType() = &MOverPanel::StaticType();
 }
 
 void MEntry::RunLaunchStep(const char* name, const std::function<void()>& step) {

@@ -44,14 +44,10 @@ TEST_F(ArcheryStartUpTest, AHeadlessRunReachesLaunchCompletionAndCountsEachLaunc
     EXPECT_THAT(first.log, HasSubstr("INFO <color=#00ff00>当前采用运行时缓存资源策略……</color>\n"));
     EXPECT_THAT(first.log, HasSubstr("INFO <color=#00ff00>First launch to ,cost "));
     EXPECT_THAT(first.log, HasSubstr("INFO <color=#00ff00>游戏语言 "));
-    // The only error a run may log: no shooting controller yet, as long as the gameplay layer registers no
-    // maker for it.
+    // A run logs no error at all.
     std::string errors;
-    for (size_t at = first.log.find("ERROR "); at != std::string::npos;
-         at = first.log.find("ERROR ", at + 1)) {
-        std::string line = first.log.substr(at, first.log.find('\n', at) - at);
-        if (line != "ERROR Game scene: nothing makes the shooting controller") errors += line + "\n";
-    }
+    for (size_t at = first.log.find("ERROR "); at != std::string::npos; at = first.log.find("ERROR ", at + 1))
+        errors += first.log.substr(at, first.log.find('\n', at) - at) + "\n";
     EXPECT_EQ(errors, "");
     // In order: the caching strategy, the launch record, the language check.
     EXPECT_LT(first.log.find("当前采用运行时缓存资源策略"), first.log.find("First launch to "));
