@@ -340,8 +340,11 @@ void Physics2D::SyncBody(Rigidbody2D& b) {
     float angle = b.body_->GetAngle();
     float turn = std::remainder(angle - pose.radians, 2 * 3.14159265358979f);
     if (std::fabs(at.x - pose.position.x) > 1e-5f || std::fabs(at.y - pose.position.y) > 1e-5f ||
-        std::fabs(turn) > 1e-5f)
+        std::fabs(turn) > 1e-5f) {
         b.body_->SetTransform(B2(pose.position), pose.radians);
+        // A body that fell asleep at rest would otherwise be moved into others without a contact.
+        if (b.bodyType_ != BodyType2D::Static) b.body_->SetAwake(true);
+    }
 }
 
 void Physics2D::SyncCollider(Collider2D& c) {

@@ -125,6 +125,23 @@ TEST_F(Physics2DTest, ContactsAreDeliveredAfterTheStepToBothObjects) {
     EXPECT_LT(crate->transform()->position().y, y);
 }
 
+TEST_F(Physics2DTest, ABodyMovedByItsTransformAfterRestingStillMeetsWhatItIsMovedInto) {
+    // A weightless body that has rested long enough to sleep, then is carried by a tween.
+    auto* rock = Make<CircleCollider2D>("rock", {0, 3, 0});
+    rock->gameObject()->AddComponent<Rigidbody2D>()->SetGravityScale(0);
+    rock->gameObject()->AddComponent<ContactProbe>();
+    Make("head", {0, 0, 0});
+    Frames(120);
+    ASSERT_TRUE(gHeard.empty());
+    for (int i = 0; i < 30 && gHeard.empty(); ++i) {
+        rock->transform()->SetPosition({0, 3 - 0.1f * static_cast<float>(i), 0});
+        Frames(1);
+    }
+    ASSERT_FALSE(gHeard.empty());
+    EXPECT_EQ(gHeard[0].what, "begin");
+    EXPECT_EQ(gHeard[0].other, "head");
+}
+
 TEST_F(Physics2DTest, TriggersOverlapAndTheLayerTableKeepsPairsApart) {
     auto* zone = Make("zone", {0, 0, 0}, 13);
     zone->SetIsTrigger(true);
