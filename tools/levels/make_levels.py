@@ -251,82 +251,101 @@ class Level:
                 "children": self.children}
 
 
+
+# ---- pieces several layouts share
+
+def knife(lv, name, x, y, z, victim, speed, killer=False):
+    """A thrown knife, hidden until MissilesEntity.Shoot sends it; it kills the victim when it arrives. One
+    the player must shoot down (a killer) stops when it dies."""
+    lv.claim_z(name, z)
+    missile = {"type": "archery::MissilesEntity", "_flySpeed": speed, "_initHp": 1, "_currentHp": 1,
+               "_dieAudio": HIT_WOOD, "onCatchTarget": [event(victim, "DamageEntity.EditDamage", LETHAL)]}
+    if killer:
+        missile["onPreDie"] = [event(name, "MissilesEntity.CancelShoot")]
+    lv.add({"name": name, "active": False, "pos": [x, y, z],
+            "components": [lv.sprite(name, "knife", z), missile,
+                           {"type": "platform::BoxCollider2D", "size": [0.7, 0.4] if killer else [0.6, 0.2]}]})
+
+
+def thrower(lv, name, skin, x, z, knife_name, victim, fuse, face):
+    """A character who throws his knife at the victim after `fuse` seconds of play, unless he dies first."""
+    delay = {"type": "archery::DelayAction", "_des": "throw", "_delay": fuse,
+             "onActionComplete": [event(knife_name, "MissilesEntity.Shoot", victim)]}
+    lv.role(name, skin, x, z, face=face, components=[delay],
+            extra={"onPreDie": [event(knife_name, "MissilesEntity.CancelShoot")]})
+
+
+def walker(lv, name, skin, track, z, duration, start=0):
+    """A character pacing to and fro along `track` on a path tween, walking and facing the way he goes."""
+    a, b = track if start == 0 else track[::-1]
+    lv.path(name + "Beat", 0, GROUND_Y, [(a, 0), (b, 0), (a, 0)])
+    comps = [{"type": "archery::PlayAction", "_des": "walk", "_animationName": "walk", "_playCount": 10000},
+             {"type": "platform::PathTweenComponent", "id": "pace", "path": name + "Beat", "duration": duration,
+              "onUpdate": [event(name, "RoleEntity.EditUpdateFaceTo")],
+              "onComplete": [event(name, "LifeEntity.EditPlayTweenPathSurvival")]}]
+    lv.role(name, skin, a, z, components=comps)
+
+
+def curtain(lv, x, m):
+    """The red curtain the lantern prop pulls away (objects "curtain" and "lantern", as the prop names them);
+    it hides everyone behind it below the shoulders."""
+    lv.claim_z("curtain", 2)
+    lv.add({"name": "curtain", "layer": WALL, "pos": [x, GROUND_Y + 0.61, 2], "scale": [1, 0.55, 1],
+            "components": [lv.sprite("curtain", "curtain", 2), {"type": "archery::InteractiveEntity"},
+                           {"type": "platform::BoxCollider2D", "size": [2.2, 2.2]}]})
+    lv.claim_z("lantern", 1.5)
+    lv.add({"name": "lantern", "layer": WIDGET, "active": False, "pos": [x + 1.6 * m, 0.2, 1.5],
+            "components": [lv.sprite("lantern", "lantern", 1.5), {"type": "archery::InteractiveEntity"},
+                           {"type": "platform::BoxCollider2D", "size": [0.5, 0.7]}]})
+
+
 # ---- hand-drawn layouts. Each takes the level, a mirror sign m (1 or -1) and a variation v (0, 1, 2...).
 # Hit points are at recommended damage 100: 100 falls to one body hit at the level's recommended damage.
+# The first of each group of five is a rescue (kill the kidnapper, spare the hostage), the second an
+# assassin to stop, the third two targets with one arrow, the fourth a caravan to defend, the fifth targets
+# in a set order, as the level titles and clues of the text sheet say.
 
-def first_target(lv, m, v):
-    """The first-timer's level: one dummy right under the starting aim point."""
-    lv.dummy("Dummy", 0, 0, 5)
-    lv.kill(["Dummy"])
+def first_rescue(lv, m, v):
+    """The first-timer's level: the kidnapper stands on the rampart right under the starting aim point, the
+    hostage beside him."""
+    lv.wall("Rampart", 0, GROUND_Y + 0.95, 2, width=5.0, height=1.9)
+    lv.role("Kidnapper", "role_assassin", 0, 4, y=GROUND_Y + 1.9, face=m)
+    lv.role("Hostage", "role_lady", 1.4 * m, 5, y=GROUND_Y + 1.9, face=-m)
+    lv.kill(["Kidnapper"])
 
 
-def two_dummies(lv, m, v):
-    """Two dummies on posts at different heights; any order."""
-    lv.dummy("DummyLeft", -2.2 * m, -1.2 + 0.3 * v, 5)
-    lv.dummy("DummyRight", 2.2 * m, 0.6 - 0.3 * v, 6)
-    lv.kill(["DummyLeft", "DummyRight"])
-
-
-def pierce_pair(lv, m, v, skins=("role_assassin", "role_soldier")):
-    """Two bandits one behind the other: both must fall to one arrow; a merchant stands aside."""
-    x = 0.8 * m + 0.4 * v * m
-    lv.role("BanditFront", skins[0], x, 3, face=-m)
-    lv.role("BanditBack", skins[1], x + 0.12 * m, 4, face=-m)
-    lv.role("Merchant", "role_merchant", -3.0 * m, 6, face=m)
-    lv.kill(["BanditFront", "BanditBack"], one_shot=True)
+def rescue_close(lv, m, v):
+    """The kidnapper holds the hostage in front of him: only his head and shoulder show past hers."""
+    x = (1.0 + 0.6 * v) * m
+    lv.role("Hostage", "role_merchant" if v % 2 else "role_lady", x, 3, face=m)
+    lv.role("Kidnapper", "role_assassin", x + 0.42 * m, 4, face=m)
+    lv.role("Guard", "role_guard", -3.0 * m, 5, face=m)
+    lv.kill(["Kidnapper"])
 
 
 def wall_head(lv, m, v):
-    """A bandit crouches behind a stone wall with only his head above it; the lady nearby must live."""
+    """The kidnapper crouches behind a stone wall with only his head above it; the hostage nearby must live."""
     x = 1.2 * m
     lv.wall("Wall", x, GROUND_Y + 0.6, 2, width=2.4)
-    lv.role("Bandit", "role_assassin", x, 4, hp=100 + 50 * v, face=-m)
-    lv.role("Lady", "role_lady", -2.8 * m, 5, face=m)
-    lv.kill(["Bandit"])
+    lv.role("Kidnapper", "role_assassin", x, 4, hp=100 + 50 * v, face=-m)
+    lv.role("Hostage", "role_lady", -2.8 * m, 5, face=m)
+    lv.kill(["Kidnapper"])
 
 
 def glass_window(lv, m, v):
-    """Two windows: the arrow flies through the glass; behind one stands the target, behind the other a
-    merchant; a fence keeps the merchant's side closed below."""
+    """Two windows: the arrow flies through the glass; behind one stands the kidnapper, behind the other his
+    hostage; a fence keeps the hostage's side closed below."""
     xt, xb = 1.6 * m, -1.8 * m
-    lv.glass("WindowTarget", xt, -1.6, 2)
-    lv.glass("WindowMerchant", xb, -1.6, 3)
+    lv.glass("WindowKidnapper", xt, -1.6, 2)
+    lv.glass("WindowHostage", xb, -1.6, 3)
     lv.wall("Fence", xb, GROUND_Y + 0.5, 1.5, width=2.0, height=1.0, kind="wall_wood")
-    lv.role("Assassin", "role_assassin", xt, 4, hp=100 + 100 * v, face=-m)
-    lv.role("Merchant", "role_merchant", xb, 5, face=m)
-    lv.kill(["Assassin"])
+    lv.role("Kidnapper", "role_assassin", xt, 4, hp=100 + 100 * v, face=-m)
+    lv.role("Hostage", "role_merchant", xb, 5, face=m)
+    lv.kill(["Kidnapper"])
 
 
-def ordered_three(lv, m, v):
-    """Three guards who must fall in the order they stand, left to right as the clue says."""
-    names = ["GuardA", "GuardB", "GuardC"]
-    skins = ["role_guard", "role_soldier", "role_guard"]
-    for i, (n, s) in enumerate(zip(names, skins)):
-        lv.role(n, s, -3 + 3 * i, 3 + i, hp=100 + (50 if v and i == 2 else 0), face=-m if i else m)
-    lv.kill(names, ordered=True)
-
-
-def moving_cart(lv, m, v):
-    """A dummy on a hand cart rolling to and fro along the street."""
-    half = 3.4
-    lv.path("CartPath", 0, -1.5, [(-half * m, 0), (half * m, 0), (-half * m, 0)])
-    lv.claim_z("Cart", 5)
-    lv.add({"name": "Cart", "pos": [-half * m, -1.5, 5],
-            "components": [lv.sprite("Cart", "target_dummy", 5),
-                           {"type": "archery::LifeEntity", "_initHp": 100, "_currentHp": 100,
-                            "_damageAudio": HIT_WOOD, "_dieAudio": HIT_WOOD},
-                           {"type": "platform::BoxCollider2D", "size": [0.76, 1.1], "offset": [0, 0.22]},
-                           {"type": "platform::PathTweenComponent", "id": "roll", "path": "CartPath",
-                            "duration": 8 - 2 * v, "ease": "InOutSine",
-                            "onComplete": [event("Cart", "LifeEntity.EditPlayTweenPathSurvival")]}],
-            "children": [{"name": "Wheels", "pos": [0, -1.15, 0.01],
-                          "components": [lv.sprite("Cart/Wheels", "cart", 5.01)]}]})
-    lv.kill(["Cart"])
-
-
-def rope_rock(lv, m, v, effigy=False):
-    """A rock hangs by a rope over the bandit (or the bandits' straw effigy): cut the rope and let the rock do
-    the killing."""
+def rope_rock(lv, m, v):
+    """A rock hangs by a rope over the kidnapper: cut the rope and let the rock do the killing."""
     x = 1.4 * m
     lv.decor("Beam", "beam", x, 3.25, 7)
     lv.claim_z("Rope", 6)
@@ -346,150 +365,189 @@ def rope_rock(lv, m, v, effigy=False):
                            {"type": "platform::CircleCollider2D", "radius": 0.38},
                            {"type": "platform::PathTweenComponent", "id": "fall", "path": "RockFall",
                             "duration": 0.7, "ease": "InQuad", "autoplay": False}]})
-    if effigy:
-        lv.dummy("Bandit", x, GROUND_Y + 0.8, 4, post=False)
-    else:
-        lv.role("Bandit", "role_assassin" if v % 2 == 0 else "role_soldier", x, 4, face=-m)
-    lv.role("Monk", "role_monk", -2.6 * m, 5, face=m)
-    lv.a_kills_b("Rock", ["Bandit"])
+    lv.role("Kidnapper", "role_assassin" if v % 2 == 0 else "role_soldier", x, 4, face=-m)
+    lv.role("Hostage", "role_monk", -2.6 * m, 5, face=m)
+    lv.a_kills_b("Rock", ["Kidnapper"])
+
+
+def wanderers(lv, m, v):
+    """The kidnapper strolls about his side of the square while his hostage wanders on the other side."""
+    lv.path("KidnapperPath", 0, GROUND_Y, [(0.6 * m, 0), (4.2 * m, 0)])
+    lv.path("HostagePath", 0, GROUND_Y, [(-4.2 * m, 0), (-1.2 * m, 0)])
+    lv.wanderer("Kidnapper", "role_assassin", "KidnapperPath", 0.3, 3, switches=6 + 2 * v, walk=0.8 + 0.2 * v)
+    lv.wanderer("Hostage", "role_monk", "HostagePath", 0.6, 5, switches=6)
+    lv.kill(["Kidnapper"])
+
+
+def patrol_wall(lv, m, v):
+    """The kidnapper patrols the top of a long wall; his hostage is hidden behind it."""
+    top = GROUND_Y + 2.0
+    lv.wall("Rampart", 0, GROUND_Y + 1.0, 2, width=9.0, height=2.0)
+    lv.path("Walkway", 0, top, [(-3.8 * m, 0), (3.8 * m, 0)])
+    lv.wanderer("Kidnapper", "role_soldier", "Walkway", 0.2, 4, switches=8, chances=(0.6, 0.2, 0.4),
+                walk=0.7 + 0.2 * v)
+    lv.role("Hostage", "role_monk", 1.5 * m, 5, face=-m)
+    lv.kill(["Kidnapper"])
 
 
 def defend_throw(lv, m, v):
-    """An assassin is about to throw a knife at the lady: stop him before he does."""
-    fuse = 6.0 - 0.5 * v
+    """An assassin is about to throw his knife at the lady: stop him before he does."""
     lv.role("Lady", "role_lady", -3.0 * m, 5, face=m)
-    lv.claim_z("Knife", 2.5)
-    lv.add({"name": "Knife", "active": False, "pos": [2.2 * m, -1.9, 2.5],
-            "components": [lv.sprite("Knife", "knife", 2.5),
-                           {"type": "archery::MissilesEntity", "_flySpeed": 4, "_initHp": 1, "_currentHp": 1,
-                            "onCatchTarget": [event("Lady", "DamageEntity.EditDamage", LETHAL)]},
-                           {"type": "platform::BoxCollider2D", "size": [0.6, 0.2]}]})
-    delay = {"type": "archery::DelayAction", "_des": "throw", "_delay": fuse,
-             "onActionComplete": [event("Knife", "MissilesEntity.Shoot", "Lady")]}
-    lv.role("Assassin", "role_assassin", 2.6 * m, 3, face=-m, components=[delay],
-            extra={"onPreDie": [event("Knife", "MissilesEntity.CancelShoot")]})
+    knife(lv, "Knife", 2.2 * m, -1.9, 2.5, "Lady", 4)
+    thrower(lv, "Assassin", "role_assassin", 2.6 * m, 3, "Knife", "Lady", 6.0 - 0.5 * v, -m)
+    if v:
+        lv.role("Guard", "role_guard", -1.8 * m, 4, face=m)
     lv.defend(["Lady"], ["Assassin"])
 
 
 def defend_intercept(lv, m, v):
     """The knife is already flying at the merchant: shoot it down, then its thrower."""
     lv.role("Merchant", "role_merchant", -3.2 * m, 5, face=m)
-    lv.claim_z("Knife", 2.5)
-    lv.add({"name": "Knife", "active": False, "pos": [2.0 * m, -1.0, 2.5],
-            "components": [lv.sprite("Knife", "knife", 2.5),
-                           {"type": "archery::MissilesEntity", "_flySpeed": 0.55 + 0.1 * v, "_initHp": 1,
-                            "_currentHp": 1, "_dieAudio": HIT_WOOD,
-                            "onPreDie": [event("Knife", "MissilesEntity.CancelShoot")],
-                            "onCatchTarget": [event("Merchant", "DamageEntity.EditDamage", LETHAL)]},
-                           {"type": "platform::BoxCollider2D", "size": [0.7, 0.4]}]})
-    delay = {"type": "archery::DelayAction", "_des": "throw", "_delay": 0.5,
-             "onActionComplete": [event("Knife", "MissilesEntity.Shoot", "Merchant")]}
-    lv.role("Thrower", "role_assassin", 2.8 * m, 3, face=-m, components=[delay])
+    knife(lv, "Knife", 2.0 * m, -1.0, 2.5, "Merchant", 0.55 + 0.1 * v, killer=True)
+    lv.role("Thrower", "role_assassin", 2.8 * m, 3, face=-m,
+            components=[{"type": "archery::DelayAction", "_des": "throw", "_delay": 0.5,
+                         "onActionComplete": [event("Knife", "MissilesEntity.Shoot", "Merchant")]}])
     lv.defend(["Merchant"], ["Knife", "Thrower"])
 
 
-def wanderers(lv, m, v):
-    """A pickpocket strolls about the square, a monk wanders on the other side: only the thief."""
-    lv.path("ThiefPath", 0, GROUND_Y, [(0.6 * m, 0), (4.2 * m, 0)])
-    lv.path("MonkPath", 0, GROUND_Y, [(-4.2 * m, 0), (-1.2 * m, 0)])
-    lv.wanderer("Thief", "role_assassin", "ThiefPath", 0.3, 3, switches=6 + 2 * v, walk=0.8 + 0.2 * v)
-    lv.wanderer("Monk", "role_monk", "MonkPath", 0.6, 5, switches=6)
-    lv.kill(["Thief"])
+def defend_crowd(lv, m, v):
+    """The assassin waits among wandering townsfolk for his moment to throw at the lady."""
+    lv.role("Lady", "role_lady", -3.6 * m, 6, face=m)
+    lv.path("LaneNear", 0, GROUND_Y, [(-2.4 * m, 0), (-0.4 * m, 0)])
+    lv.path("LaneFar", 0, GROUND_Y, [(2.6 * m, 0), (4.4 * m, 0)])
+    lv.wanderer("Townsman", "role_merchant", "LaneNear", 0.5, 3, switches=8)
+    lv.wanderer("Pilgrim", "role_monk", "LaneFar", 0.4, 5, switches=8)
+    knife(lv, "Knife", 1.0 * m, -1.9, 2.5, "Lady", 4)
+    thrower(lv, "Assassin", "role_assassin" if v % 2 == 0 else "role_monk", 1.2 * m, 4, "Knife", "Lady",
+            7.0 - 0.5 * v, -m)
+    lv.defend(["Lady"], ["Assassin"])
 
 
-def cart_crowd(lv, m, v):
-    """The dummy rolls behind two wandering monks; slowing them down opens the line."""
-    moving_cart(lv, m, v)
-    lv.path("FrontLane", 0, GROUND_Y, [(-3.5 * m, 0), (3.5 * m, 0)])
-    lv.path("BackLane", 0, GROUND_Y, [(3.0 * m, 0), (-3.0 * m, 0)])
-    lv.wanderer("MonkFront", "role_monk", "FrontLane", 0.2, 3, switches=6)
-    lv.wanderer("Pilgrim", "role_merchant", "BackLane", 0.6, 4, switches=6)
+def pierce_pair(lv, m, v):
+    """Two bandits one behind the other: both must fall to one arrow; a merchant stands aside. From the third
+    variation on they stand behind a window."""
+    x = 0.8 * m + 0.4 * v * m
+    if v >= 2:
+        lv.glass("Window", x, -1.6, 2)
+    lv.role("BanditFront", "role_assassin", x, 3, face=-m)
+    lv.role("BanditBack", "role_soldier", x + 0.12 * m, 4, face=-m)
+    lv.role("Merchant", "role_merchant", -3.0 * m, 6, face=m)
+    lv.kill(["BanditFront", "BanditBack"], one_shot=True)
 
 
-def effigy_rock(lv, m, v):
-    """The rock trick on the bandits' straw effigy: it falls at once, whatever slows the people around."""
-    rope_rock(lv, m, v, effigy=True)
+def crossing_pair(lv, m, v):
+    """Two guards pace their beats in opposite directions: let go when they line up."""
+    walker(lv, "GuardNear", "role_guard", (-3.0 * m, 3.0 * m), 3, 12 - v)
+    walker(lv, "GuardFar", "role_soldier", (-3.0 * m, 3.0 * m), 4, 12 - v, start=1)
+    lv.role("Lady", "role_lady", -4.3 * m, 6, face=m)
+    lv.kill(["GuardNear", "GuardFar"], one_shot=True)
 
 
-def patrol_wall(lv, m, v):
-    """A soldier patrols the top of a long wall; a monk hides behind it and must be spared."""
-    top = GROUND_Y + 2.0
-    lv.wall("Rampart", 0, GROUND_Y + 1.0, 2, width=9.0, height=2.0)
-    lv.path("Walkway", 0, top, [(-3.8 * m, 0), (3.8 * m, 0)])
-    lv.wanderer("Sentry", "role_soldier", "Walkway", 0.2, 4, switches=8, chances=(0.6, 0.2, 0.4),
-                walk=0.7 + 0.2 * v)
-    lv.role("Monk", "role_monk", 1.5 * m, 5, face=-m)
-    lv.kill(["Sentry"])
-
-
-def boss_guarded(lv, m, v):
-    """A tough captain behind a window with two guards at his sides: all three must fall."""
-    lv.glass("Window", 0, -1.6, 2)
-    lv.role("Captain", "role_soldier", 0, 4, hp=250 - 50 * v)
-    lv.role("GuardLeft", "role_guard", -2.6 * m, 3, face=m)
-    lv.role("GuardRight", "role_guard", 2.6 * m, 5, face=-m)
-    lv.kill(["Captain", "GuardLeft", "GuardRight"])
-
-
-def curtain_reveal(lv, m, v):
-    """A thief hides behind a curtain with his head peeking over; the lantern prop pulls the curtain away
-    (objects "curtain" and "lantern"). The lady in front must live."""
-    x = 1.0 * m
-    lv.claim_z("curtain", 2)
-    lv.add({"name": "curtain", "layer": WALL, "pos": [x, GROUND_Y + 0.61, 2], "scale": [1, 0.55, 1],
-            "components": [lv.sprite("curtain", "curtain", 2), {"type": "archery::InteractiveEntity"},
-                           {"type": "platform::BoxCollider2D", "size": [2.2, 2.2]}]})
-    lv.claim_z("lantern", 1.5)
-    lv.add({"name": "lantern", "layer": WIDGET, "active": False, "pos": [x + 1.6 * m, 0.2, 1.5],
-            "components": [lv.sprite("lantern", "lantern", 1.5), {"type": "archery::InteractiveEntity"},
-                           {"type": "platform::BoxCollider2D", "size": [0.5, 0.7]}]})
-    lv.role("Thief", "role_assassin", x, 4, hp=100 + 100 * v, face=-m)
-    lv.role("Lady", "role_lady", -2.6 * m, 3, face=m)
-    lv.kill(["Thief"])
-
-
-def crowd_mark(lv, m, v):
-    """A spy walks among two wandering townsfolk, each on a lane of its own; the marking prop dresses the
-    others alike so he stands out."""
-    lv.path("LaneLeft", 0, GROUND_Y, [(-4.3 * m, 0), (-2.2 * m, 0)])
-    lv.path("LaneMiddle", 0, GROUND_Y, [(-1.0 * m, 0), (1.0 * m, 0)])
-    lv.path("LaneRight", 0, GROUND_Y, [(2.2 * m, 0), (4.3 * m, 0)])
+def crowd_pair(lv, m, v):
+    """Two spies whisper together, one behind the other, while townsfolk wander about; the marking prop
+    dresses the others alike so the spies stand out."""
+    lv.path("LaneLeft", 0, GROUND_Y, [(-4.3 * m, 0), (-1.6 * m, 0)])
+    lv.path("LaneRight", 0, GROUND_Y, [(1.8 * m, 0), (4.3 * m, 0)])
     lv.wanderer("Townsman", "role_merchant", "LaneLeft", 0.5, 5, switches=8)
-    lv.wanderer("Spy", "role_assassin", "LaneMiddle", 0.1, 3, switches=8, walk=0.6, chances=(0.6, 0.1, 0.5))
     lv.wanderer("Pilgrim", "role_monk", "LaneRight", 0.7, 6, switches=8)
-    lv.kill(["Spy"])
+    lv.role("SpyFront", "role_assassin", 0.1 * m, 3, face=m)
+    lv.role("SpyBack", "role_soldier", 0.25 * m, 4, face=-m)
+    lv.kill(["SpyFront", "SpyBack"], one_shot=True)
 
 
-LAYOUTS = {f.__name__: f for f in [first_target, two_dummies, pierce_pair, wall_head, glass_window, ordered_three,
-                                  moving_cart, rope_rock, defend_throw, defend_intercept, wanderers,
-                                  patrol_wall, boss_guarded, curtain_reveal, crowd_mark, cart_crowd,
-                                  effigy_rock]}
+def curtain_pair(lv, m, v):
+    """Two thieves hide behind a curtain, heads just over it, one behind the other."""
+    x = 1.0 * m
+    curtain(lv, x, m)
+    lv.role("ThiefFront", "role_assassin", x, 3, face=-m)
+    lv.role("ThiefBack", "role_monk", x + 0.1 * m, 4, face=-m)
+    lv.role("Lady", "role_lady", -2.6 * m, 5, face=m)
+    lv.kill(["ThiefFront", "ThiefBack"], one_shot=True)
 
-# Level number -> (layout, mirror, variation). Arrows per level (3, 2, 1, 5, 3 in each group of five) and the
-# props of the choice levels (the third and fifth of each group) decide which layouts fit. A slowing prop
-# (10002) slows a character's death too: with the last arrow it would outlast the 2 s out-of-arrows check, so
-# the one-arrow levels that offer it (8, 23, 43) have straw targets.
+
+def caravan(lv, m, v):
+    """Bandits close in on the merchant's cart, each about to throw his knife, the nearest first; every one
+    must fall before his throw. Later variations add a third bandit, a window and a tougher leader."""
+    lv.decor("Wagon", "cart", -3.0 * m, GROUND_Y + 0.35, 6, scale=[1.4, 1.4, 1])
+    lv.role("Merchant", "role_merchant", -3.6 * m, 5, face=m)
+    bandits = [("BanditNear", "role_assassin", -0.6, 5.0), ("BanditMid", "role_soldier", 1.6, 8.0)]
+    if v >= 1:
+        bandits.append(("BanditFar", "role_monk", 3.6, 11.0))
+    if v >= 2:
+        lv.glass("Window", 1.6 * m, -1.6, 1.5)
+    for i, (name, skin, x, fuse) in enumerate(bandits):
+        hp = 200 if v >= 3 and i == len(bandits) - 1 else 100
+        delay = {"type": "archery::DelayAction", "_des": "throw", "_delay": fuse - 0.5 * min(v, 2),
+                 "onActionComplete": [event("Knife" + str(i), "MissilesEntity.Shoot", "Merchant")]}
+        knife(lv, "Knife" + str(i), (x - 0.3) * m, -1.9, 2.2 + 0.1 * i, "Merchant", 4)
+        lv.role(name, skin, x * m, 3 + i * 0.5 + 0.25, hp=hp, face=-m, components=[delay],
+                extra={"onPreDie": [event("Knife" + str(i), "MissilesEntity.CancelShoot")]})
+    lv.defend(["Merchant"], [b[0] for b in bandits])
+
+
+def ordered_two(lv, m, v):
+    """First the guard with the spear, then the soldier with the sword; a monk looks on."""
+    lv.role("Spearman", "role_guard", -2.0 * m, 3, face=m)
+    lv.role("Swordsman", "role_soldier", 1.8 * m, 4, face=-m)
+    lv.role("Monk", "role_monk", 3.8 * m, 5, face=-m)
+    lv.kill(["Spearman", "Swordsman"], ordered=True)
+
+
+def ordered_three(lv, m, v):
+    """Three to fall in the order they stand, left to right; from the second variation a merchant stands
+    among them."""
+    names = ["GuardA", "GuardB", "GuardC"]
+    skins = ["role_guard", "role_soldier", "role_assassin"]
+    for i, (n, s) in enumerate(zip(names, skins)):
+        lv.role(n, s, -3 + 3 * i, 3 + i, face=-m if i else m)
+    if v:
+        lv.role("Merchant", "role_merchant", -1.5, 6, face=m)
+    lv.kill(names, ordered=True)
+
+
+def curtain_ordered(lv, m, v):
+    """First the thief at the curtain's edge, then the one in the middle; the lantern prop pulls it away."""
+    x = 1.0 * m
+    curtain(lv, x, m)
+    lv.role("ThiefEdge", "role_assassin", x - 0.7 * m, 3, face=-m)
+    lv.role("ThiefMiddle", "role_monk", x + 0.3 * m, 4, face=-m)
+    lv.role("Lady", "role_lady", -2.6 * m, 5, face=m)
+    lv.kill(["ThiefEdge", "ThiefMiddle"], ordered=True)
+
+
+LAYOUTS = {f.__name__: f for f in [
+    first_rescue, rescue_close, wall_head, glass_window, rope_rock, wanderers, patrol_wall,
+    defend_throw, defend_intercept, defend_crowd,
+    pierce_pair, crossing_pair, crowd_pair, curtain_pair,
+    caravan,
+    ordered_two, ordered_three, curtain_ordered]}
+
+# Level number -> (layout, mirror, variation), by the five kinds of each group (rescue with 3 arrows,
+# assassin with 2, two with one arrow, caravan with 5, in order with 3). The props of the choice levels (the
+# third of each group in one variant, the fifth in the others) decide the rest: the lantern prop of levels 33
+# and 35 needs the curtain. A slowing prop (10002) slows a character's death to 2 s, as long as the
+# out-of-arrows check waits after the last arrow: the levels that offer it keep an arrow to spare (the
+# one-arrow rows 10008, 10023 and 10043 of the variant that offers it there have two).
 LEVELS = {
-    1: ("first_target", 1, 0), 2: ("two_dummies", 1, 0), 3: ("pierce_pair", 1, 0), 4: ("ordered_three", 1, 0),
-    5: ("wall_head", 1, 0),
-    6: ("glass_window", 1, 0), 7: ("moving_cart", 1, 0), 8: ("effigy_rock", 1, 0), 9: ("boss_guarded", 1, 0),
-    10: ("defend_throw", 1, 0),
-    11: ("wanderers", 1, 0), 12: ("defend_intercept", 1, 0), 13: ("patrol_wall", 1, 0),
-    14: ("ordered_three", -1, 1), 15: ("glass_window", -1, 1),
-    16: ("rope_rock", -1, 1), 17: ("two_dummies", -1, 1), 18: ("crowd_mark", 1, 0), 19: ("boss_guarded", -1, 1),
-    20: ("pierce_pair", -1, 1),
-    21: ("defend_throw", -1, 1), 22: ("moving_cart", -1, 1), 23: ("cart_crowd", -1, 0),
-    24: ("ordered_three", 1, 1), 25: ("wall_head", -1, 1),
-    26: ("glass_window", 1, 1), 27: ("defend_intercept", -1, 1), 28: ("pierce_pair", 1, 2),
-    29: ("boss_guarded", 1, 0), 30: ("rope_rock", 1, 2),
-    31: ("wanderers", 1, 2), 32: ("moving_cart", 1, 2), 33: ("curtain_reveal", 1, 0),
-    34: ("ordered_three", -1, 0), 35: ("curtain_reveal", -1, 1),
-    36: ("defend_throw", 1, 2), 37: ("defend_intercept", 1, 2), 38: ("wall_head", 1, 0),
-    39: ("boss_guarded", -1, 0), 40: ("patrol_wall", -1, 1),
-    41: ("crowd_mark", -1, 1), 42: ("two_dummies", 1, 0), 43: ("effigy_rock", -1, 1),
-    44: ("ordered_three", 1, 0), 45: ("glass_window", -1, 0),
+    1: ("first_rescue", 1, 0), 2: ("defend_throw", 1, 0), 3: ("pierce_pair", 1, 0), 4: ("caravan", 1, 0),
+    5: ("ordered_three", 1, 0),
+    6: ("rescue_close", 1, 0), 7: ("defend_intercept", 1, 0), 8: ("pierce_pair", -1, 1), 9: ("caravan", -1, 1),
+    10: ("ordered_two", 1, 0),
+    11: ("wall_head", 1, 0), 12: ("defend_crowd", 1, 0), 13: ("crossing_pair", 1, 0), 14: ("caravan", 1, 2),
+    15: ("ordered_three", -1, 1),
+    16: ("glass_window", 1, 0), 17: ("defend_throw", -1, 1), 18: ("crowd_pair", 1, 0), 19: ("caravan", -1, 3),
+    20: ("ordered_three", 1, 1),
+    21: ("rope_rock", 1, 0), 22: ("defend_intercept", -1, 1), 23: ("crossing_pair", 1, 2), 24: ("caravan", 1, 1),
+    25: ("ordered_two", -1, 1),
+    26: ("wanderers", 1, 0), 27: ("defend_crowd", -1, 1), 28: ("crossing_pair", -1, 1), 29: ("caravan", -1, 2),
+    30: ("ordered_three", -1, 0),
+    31: ("patrol_wall", 1, 0), 32: ("defend_throw", 1, 2), 33: ("curtain_pair", 1, 0), 34: ("caravan", 1, 3),
+    35: ("curtain_ordered", -1, 0),
+    36: ("rescue_close", -1, 1), 37: ("defend_intercept", 1, 2), 38: ("pierce_pair", -1, 2),
+    39: ("caravan", -1, 3), 40: ("ordered_three", 1, 1),
+    41: ("glass_window", -1, 1), 42: ("defend_crowd", 1, 2), 43: ("pierce_pair", 1, 3), 44: ("caravan", 1, 3),
+    45: ("ordered_two", -1, 2),
 }
-
 
 def dumps(value, indent=""):
     """JSON with one member per line, short lists of numbers or texts kept on one line."""
