@@ -15,9 +15,11 @@
 #include "framework/ui/QSpriteAtlasCollector.h"
 #include "game/gameplay/Conditions.h"
 #include "game/gameplay/Entities.h"
+#include "game/gameplay/GameScene.h"
 #include "game/gameplay/Level.h"
 #include "game/gameplay/ShootGameController.h"
 #include "platform/anim/SkeletonData.h"
+#include "platform/anim/Tween.h"
 #include "platform/assets/Template.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -79,12 +81,21 @@ public:
     std::shared_ptr<platform::ObjectTemplate> level;
     std::shared_ptr<GameObject> instance;
     std::vector<archery::overMsg> ends;
+    std::shared_ptr<platform::Tween> cameraMove;
 
     platform::Transform* AimTarget() override { return follow->transform(); }
     platform::Vector3 FirstPos() override { return {0, 0, -5}; }
-    void ScreenPosChange(Vector2 pos, float, std::function<void()> callBack, float) override {
-        follow->transform()->SetPosition({pos.x, pos.y, 0});
-        if (callBack) callBack();
+    // As the game camera does: after the delay, the aim goes back and the lens zooms, then the callback.
+    void ScreenPosChange(Vector2 pos, float, std::function<void()> callBack, float delay) override {
+        if (cameraMove) cameraMove->Kill();
+        auto aim = follow;
+        cameraMove = platform::Tweens::Delayed(
+            delay + archery::GameCamera::kLensSeconds,
+            [aim, pos, callBack] {
+                aim->transform()->SetPosition({pos.x, pos.y, 0});
+                if (callBack) callBack();
+            },
+            true);
     }
     Vector2 ScreenCentreWorld() override { return {0, 0}; }
     archery::LevelRow LevelRowOf(int) override { return row; }
@@ -213,6 +224,37 @@ TEST_F(LevelContentTest, EveryRowNamesATemplateThatLoadsWhole) {
     }
 }
 
+// The shape of a node tree: names and component types, nested.
+std::string Shape(const platform::Json& node) {
+    std::string out = node.value("name", "") + "(";
+    for (const auto& c : node.value("components", platform::Json::array())) out += c.value("type", "") + ",";
+    for (const auto& child : node.value("children", platform::Json::array())) out += Shape(child);
+    return out + ")";
+}
+
+TEST_F(LevelContentTest, EveryRoleWearsTheSkinTemplateAsItIsNow) {
+    // Levels copy their skins; a skin remade since the levels were written shows up here.
+    static const auto skins = FilesByLowerPath(kContent / "uiproject" / "Assets" / "QBundles" / "Skins");
+    int roles = 0;
+    for (const auto& row : Levels(kVariants[0])->rows()) {
+        auto tpl = Template(row->path);
+        ASSERT_TRUE(tpl);
+        for (const auto& node : tpl->root()["children"]) {
+            bool role = false;
+            for (const auto& c : node["components"]) role |= c.value("type", "") == "archery::RoleEntity";
+            if (!role) continue;
+            ++roles;
+            ASSERT_EQ(node["children"].size(), 1u) << row->path << ": " << node["name"];
+            const auto& skin = node["children"][0];
+            auto file = skins.find(Lower(skin.value("name", "")) + ".prefab");
+            ASSERT_NE(file, skins.end()) << row->path << ": no skin " << skin["name"];
+            auto source = platform::Json::parse(testing_support::ReadAll(file->second));
+            EXPECT_EQ(Shape(skin), Shape(source)) << row->path << ": " << node["name"];
+        }
+    }
+    EXPECT_GT(roles, 0);
+}
+
 TEST_F(LevelContentTest, TheFirstLevelsOnlyTargetStandsUnderTheStartingAim) {
     for (const char* variant : kVariants) {
         SCOPED_TRACE(variant);
@@ -222,17 +264,22 @@ TEST_F(LevelContentTest, TheFirstLevelsOnlyTargetStandsUnderTheStartingAim) {
         auto tpl = Template((*first)->path);
         ASSERT_TRUE(tpl);
         auto root = tpl->Instantiate();
-        auto entities = root->GetComponentsInChildren<LifeEntity>(true);
-        ASSERT_EQ(entities.size(), 1u) << "nothing else to hit or to spare";
         auto targets = root->GetComponent<archery::AbsCondition>()->targetList();
         ASSERT_EQ(targets->size(), 1u);
-        EXPECT_EQ(targets->front().lock().get(), entities[0]);
-        // The aim starts where the camera starts, at the origin.
+        auto* target = targets->front().lock().get();
+        // The aim starts where the camera starts, at the origin: an arrow loosed at once meets the target
+        // first and harms nobody else.
         platform::Physics2D::SyncTransforms();
         auto under = platform::Physics2D::OverlapPointAll({0, 0});
-        EXPECT_TRUE(std::any_of(under.begin(), under.end(), [&](Collider2D* c) {
-            return c->gameObject()->GetComponentInParent<LifeEntity>() == entities[0];
-        }));
+        std::sort(under.begin(), under.end(), [](Collider2D* a, Collider2D* b) {
+            return a->transform()->position().z < b->transform()->position().z;
+        });
+        ASSERT_FALSE(under.empty());
+        EXPECT_EQ(under[0]->gameObject()->GetComponentInParent<LifeEntity>(), target);
+        for (auto* c : under) {
+            auto* e = c->gameObject()->GetComponentInParent<LifeEntity>();
+            EXPECT_TRUE(!e || e == target) << c->gameObject()->Path();
+        }
         GameObject::DestroyImmediate(root);
     }
 }
@@ -388,6 +435,7 @@ protected:
     void EndAttempt() {
         if (controller_ && !controller_->isDestroyed()) controller_->DoDestroy();
         if (stage_ && stage_->instance) GameObject::DestroyImmediate(stage_->instance);
+        if (stage_ && stage_->cameraMove) stage_->cameraMove->Kill();
         controller_.reset();
         stage_.reset();
         level_ = nullptr;
