@@ -3,6 +3,8 @@
 #include "framework/core/Q.h"
 #include "framework/resources/QLoadModule.h"
 #include "framework/services/QAudioModule.h"
+#include "framework/ui/QPoolUIComponent.h"
+#include "framework/ui/QSpriteAtlasCollector.h"
 #include "framework/ui/QUIModule.h"
 #include "game/gameplay/GameScene.h"
 #include "game/progression/MArchive.h"
@@ -14,6 +16,7 @@
 #include "platform/core/Transform.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Sprite.h"
 
 namespace archery {
 
@@ -122,15 +125,60 @@ void GameShootStage::RequestInstance(const std::string& path, InstanceFn done) {
     }
     // An instance arriving after the stage is gone goes back to its pool.
     std::weak_ptr<void> alive = _alive;
-    load->GetInstance(path, [alive, done = std::move(done)](const std::string& p,
-                                                            const qelto::QLoadModule::InstancePtr& instance,
-                                                            const platform::Args&) {
+    void* self = this;
+    load->GetInstance(path, [alive, self, done = std::move(done)](
+                                const std::string& p, const qelto::QLoadModule::InstancePtr& instance,
+                                const platform::Args&) {
         if (!alive.expired()) {
+            if (instance) static_cast<GameShootStage*>(self)->BindSprites(*instance, p);
             done(p, instance);
         } else if (auto l = LoadModule(); l && instance) {
             l->RetrieveInstance(instance, true);
         }
     });
+}
+
+void GameShootStage::BindSprites(platform::GameObject& instance, const std::string& templatePath) {
+    auto load = LoadModule();
+    if (!load) return;
+    for (auto* collector : instance.GetComponentsInChildren<qelto::QSpriteAtlasCollector>(true)) {
+        if (collector->spriteAtlas.size() != 1) continue;
+        const std::string atlasPath =
+            qelto::QPoolUIComponent::AtlasBundlePath(templatePath, collector->spriteAtlas.front());
+        std::weak_ptr<qelto::QSpriteAtlasCollector> weakCollector =
+            std::static_pointer_cast<qelto::QSpriteAtlasCollector>(collector->shared_from_this());
+        if (auto held = _atlases.find(atlasPath); held != _atlases.end() && held->second) {
+            collector->RecoverSprites(held->second);
+            continue;
+        }
+        const bool first = _atlases.emplace(atlasPath, nullptr).second;
+        std::weak_ptr<void> alive = _alive;
+        load->GetAsset(atlasPath, [this, alive, first, weakCollector](
+                                      const std::string& p, const std::shared_ptr<platform::Object>& asset,
+                                      const platform::Args&) {
+            auto atlas = std::dynamic_pointer_cast<platform::SpriteAtlas>(asset);
+            if (alive.expired()) {
+                if (auto l = LoadModule()) l->RetrieveAsset(p, false);
+                return;
+            }
+            if (!atlas) {
+                Log::Error("GameShootStage: the level atlas " + p +
+                           " did not load; the level has no sprites");
+            } else if (first) {
+                _atlases[p] = atlas;
+            }
+            if (auto c = weakCollector.lock(); c && atlas) c->RecoverSprites(atlas);
+            // Only the first request is held; the others were for collectors met while it was on its way.
+            if (!first)
+                if (auto l = LoadModule()) l->RetrieveAsset(p, false);
+        });
+    }
+}
+
+GameShootStage::~GameShootStage() {
+    if (auto load = LoadModule())
+        for (const auto& [path, atlas] : _atlases)
+            if (atlas) load->RetrieveAsset(path, false);
 }
 
 void GameShootStage::GiveBack(const std::shared_ptr<platform::GameObject>& instance) {

@@ -19,6 +19,8 @@
 #include "game/progression/MLevelModule.h"
 #include "game/progression/MWeaponModule.h"
 #include "platform/core/Transform.h"
+#include "platform/ui/Sprite.h"
+#include "platform/ui/SpriteRenderer.h"
 #include "tests/framework/resources/LaunchFixture.h"
 #include "tests/game/progression/ProgressionFixture.h"
 #include "tests/support/TestFiles.h"
@@ -41,14 +43,18 @@ std::string EffectPath(int row) {
 // One target under the first aim point; it takes two arrows of 60.
 constexpr const char* kLevel = R"({
   "name": "stage_test",
+  "dependencies": ["assets/qbundles/spriteatlas/levels.spriteatlas"],
   "components": [
     {"type": "archery::Level"},
-    {"type": "archery::KillTargetCondition", "_targets": ["Target"]}
+    {"type": "archery::KillTargetCondition", "_targets": ["Target"]},
+    {"type": "qelto::QSpriteAtlasCollector", "spriteAtlas": ["Levels"], "spRenderers": ["Target"],
+     "spriteRendererSpriteNames": ["beam"]}
   ],
   "children": [
     {"name": "Target", "pos": [0, 0, 1], "layer": 10,
      "components": [{"type": "archery::LifeEntity", "_initHp": 100, "_currentHp": 100},
-                    {"type": "platform::CircleCollider2D", "radius": 0.5}]}
+                    {"type": "platform::CircleCollider2D", "radius": 0.5},
+                    {"type": "platform::SpriteRenderer"}]}
   ]
 })";
 
@@ -90,6 +96,10 @@ protected:
                      testing_support::ReadAll(std::filesystem::path(ARCHERY_SOURCE_DIR) /
                                               "content/uiproject/Assets/QBundles/Scenes/GameScene.scene"));
         WriteContent("uiproject/Assets/QBundles/Levels/stage_test.prefab", kLevel);
+        WriteContent("sprites/uiproject/Levels/atlas.json", R"({"pixelsPerUnit": 100, "sprites": {}})");
+        WriteContent("sprites/uiproject/Levels/beam.png",
+                     testing_support::ReadAll(std::filesystem::path(ARCHERY_SOURCE_DIR) /
+                                              "content/sprites/uiproject/Levels/beam.png"));
         for (int row : {10001, 10002, 10003, 10004})
             WriteContent("uiproject/Assets/QBundles/Effects/effect_" + std::to_string(row) + ".prefab",
                          "{\"name\":\"effect_" + std::to_string(row) + "\"}");
@@ -181,6 +191,11 @@ TEST_F(GameShootStageTest, AnAttemptRunsOverTheGamesModulesFromLoadToTheLevelEnd
     auto* target = controller->LevelEntity->gameObject()->transform()->Find("Target");
     ASSERT_NE(target, nullptr);
     auto* life = target->gameObject()->GetComponent<archery::LifeEntity>();
+    auto* look = target->gameObject()->GetComponent<platform::SpriteRenderer>();
+    ASSERT_TRUE(look);
+    ASSERT_TRUE(RunUntil([&] { return look->sprite() != nullptr; }, 10))
+        << "the level's sprites are bound from its atlas";
+    EXPECT_EQ(look->sprite()->Name(), "beam");
     platform::Transform* stuck = controller->Shoot(0);
     EXPECT_EQ(stuck, target) << "the arrow sticks where the aim target is";
     EXPECT_EQ(life->currentHp(), 40) << "the current weapon's damage";
