@@ -14,6 +14,9 @@
 #include "platform/anim/CameraRig.h"
 #include "platform/anim/SkeletonComponents.h"
 #include "platform/core/Time.h"
+#include "platform/desktop/Renderer.h"
+#include "platform/desktop/Screenshot.h"
+#include "platform/desktop/Window.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/ui/Camera.h"
 #include "platform/ui/Canvas.h"
@@ -22,6 +25,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
 #include "tests/game/progression/ProgressionFixture.h"
+#include "tests/platform/desktop/DesktopTestKit.h"
 
 namespace progression_test {
 namespace {
@@ -466,6 +470,50 @@ TEST_F(MGamePanelTest, TheShippedSkeletonsPlayTheScopeAndTheBowWithTheWeaponSkin
     Seconds(0.4f);
     EXPECT_EQ(hud_->arrow.current(), "end");
     EXPECT_FALSE(hud_->aim.active()) << "the scope hides once lowered";
+}
+
+// The screen drawn off-screen before and while aiming, next to the empty level: the scope's dark surround
+// covers the view only while aiming, the top bar shows all along.
+TEST_F(MGamePanelTest, TheDrawnScreenShowsTheTopBarAndTheScopeOnlyWhileAiming) {
+    auto frame = platform::DesktopWindow::OpenOffscreen(1080, 1920);
+    ASSERT_TRUE(frame);
+    platform::SceneRenderer renderer(frame->renderer());
+    auto draw = [&](const std::string& name) {
+        renderer.DrawFrame();
+        platform::PixelImage img;
+        EXPECT_TRUE(frame->ReadLastFrame(img));
+        EXPECT_TRUE(platform::WritePng(img, (dataDir() / name).string()));
+        if (const char* keep = std::getenv("ARCHERY_HUD_SHOTS"))
+            platform::WritePng(img, std::string(keep) + "/" + name);
+        return img;
+    };
+    // Level 2: the pause button and its hint show.
+    auto row = std::make_shared<LevelRowData>(*levels_->getGameData(2));
+    Play(row);
+    archery::ChooseEventMsg msg;
+    msg.PropRowData = qelto::Q::SheetData<PropSheetData>()->rows().front();
+    hud_->DealChooseEvent(msg);
+    Seconds(1.1f);
+    const auto idle = draw("hud_idle.png");
+    Down(540, 960);
+    Seconds(0.7f);
+    const auto aiming = draw("hud_aiming.png");
+    Move(540, 120);
+    const auto cancel = draw("hud_cancel.png");
+    Up(540, 120);
+
+    auto luma = [](std::uint32_t rgb) { return ((rgb >> 16) & 255) + ((rgb >> 8) & 255) + (rgb & 255); };
+    // Beside the scope ring, away from the widgets.
+    EXPECT_LT(luma(desktoptest::RgbAt(aiming, 0.08f, 0.62f)), luma(desktoptest::RgbAt(idle, 0.08f, 0.62f)))
+        << "dark round the scope while aiming";
+    // The pause button's light blue at the top left, in both.
+    for (const auto* img : {&idle, &aiming}) {
+        const std::uint32_t p = desktoptest::RgbAt(*img, 64.f / 1080, 100.f / 1920);
+        EXPECT_GT((p >> 8) & 255, 120u) << std::hex << p;
+    }
+    // The cancel band turns red where the finger is.
+    const std::uint32_t band = desktoptest::RgbAt(cancel, 0.08f, 1 - 100.f / 1920);
+    EXPECT_GT((band >> 16) & 255, band & 255) << std::hex << band;
 }
 
 class HudSkeletonTest : public testing_support::EngineFixture {};
