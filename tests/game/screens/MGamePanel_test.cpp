@@ -1,5 +1,7 @@
 #include "game/screens/MGamePanel.h"
 
+#include <cmath>
+
 #include "framework/core/QCallBackModule.h"
 #include "framework/core/QTools.h"
 #include "framework/resources/QBundle.h"
@@ -470,6 +472,54 @@ TEST_F(MGamePanelTest, TheShippedSkeletonsPlayTheScopeAndTheBowWithTheWeaponSkin
     Seconds(0.4f);
     EXPECT_EQ(hud_->arrow.current(), "end");
     EXPECT_FALSE(hud_->aim.active()) << "the scope hides once lowered";
+}
+
+TEST_F(MGamePanelTest, AShotLeavesTheStuckArrowEffectOnWhatItHitAndClosingDestroysIt) {
+    Play(Row());
+    Down(540, 960);
+    Seconds(0.8f);
+    Up(540, 960);
+    Seconds(1);
+    ASSERT_EQ(hud_->allArrows.size(), 1u);
+    auto effect = hud_->allArrows.front().lock();
+    ASSERT_TRUE(effect);
+    auto* target = stage_.level->transform()->Find("Target");
+    ASSERT_TRUE(target);
+    EXPECT_EQ(effect->transform()->parent(), target) << "it moves with what it hit";
+    EXPECT_NEAR(effect->transform()->position().z, target->position().z - 0.1f, 1e-4);
+    EXPECT_NEAR(effect->transform()->rotation(), hud_->animRandomAngle(), 1e-3);
+    EXPECT_LE(std::fabs(hud_->animRandomAngle()), MGamePanel::kShotAngle);
+
+    ui_->ClosePanel<MGamePanel>();
+    Frames(30);
+    EXPECT_TRUE(hud_->allArrows.empty());
+    EXPECT_FALSE(platform::Alive(effect)) << "given back dirty, so destroyed";
+}
+
+TEST_F(MGamePanelTest, PauseAndClueButtonsPauseTheLevelAndTheClueVideoUnlocksTheClue) {
+    auto row = std::make_shared<LevelRowData>(*levels_->getGameData(2));
+    Play(row);
+    auto record = save_->levelDict().GetData(row->key);
+    auto* clueImage = hud_->MV->video_clue_button.lock()->gameObject()->GetComponent<platform::Image>();
+    EXPECT_EQ(clueImage->sprite(), hud_->GetSprite(archery::GamePanelSprite::clue_video));
+    EXPECT_TRUE(Shown(hud_->MV->pause_guide_image)) << "level 2 with its first-clear reward still to take";
+
+    hud_->MV->pause_button.lock()->Press();
+    EXPECT_FLOAT_EQ(platform::Time::timeScale(), 0);
+    EXPECT_FALSE(controller_->PlayCanTouch);
+    EXPECT_FALSE(Shown(hud_->MV->pause_guide_image));
+    controller_->PauseGame(false, nullptr);
+
+    hud_->onVideoComplete();
+    EXPECT_TRUE(record->unlockClue);
+    EXPECT_EQ(clueImage->sprite(), hud_->GetSprite(archery::GamePanelSprite::clue_unlocked));
+    EXPECT_EQ(CountRecords("ad_type=RewardVideo&ad_name=play_clue"), 1);
+
+    // The button itself shows only once the new-player guide is done.
+    EXPECT_FALSE(Shown(hud_->MV->video_clue_button));
+    hud_->OnWatchClue();
+    EXPECT_FLOAT_EQ(platform::Time::timeScale(), 0) << "the clue popup holds the level paused";
+    controller_->PauseGame(false, nullptr);
 }
 
 // The screen drawn off-screen before and while aiming, next to the empty level: the scope's dark surround
