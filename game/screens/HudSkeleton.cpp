@@ -112,12 +112,6 @@ void HudSkeleton::Play(const std::string& name, std::function<void()> onComplete
     });
 }
 
-void HudSkeleton::SetTimeScale(float scale) {
-    if (auto graphic = _graphic.lock(); graphic && graphic->state())
-        if (auto entry = graphic->state()->GetCurrent(0)) entry->SetTimeScale(scale);
-    if (_standInTween) _standInTween->SetTimeScale(scale);
-}
-
 void HudSkeleton::SetSkin(const std::string& skin) {
     auto graphic = _graphic.lock();
     if (!graphic) return;

@@ -42,7 +42,6 @@ public:
               const std::vector<std::string>& needed, std::string& missing);
 
     bool usesSkeleton() const;
-    bool bound() const { return _holder.lock() != nullptr; }
     platform::GameObject* gameObject() const;
     void SetActive(bool on);
     bool active() const;
@@ -50,8 +49,6 @@ public:
     void ClearTracks();
     // Plays `name` on track 0, not looped; `onComplete` runs once when it completes.
     void Play(const std::string& name, std::function<void()> onComplete);
-    // Freezes (0) or runs (1) what plays.
-    void SetTimeScale(float scale);
     // The initial skin, then a fresh pose from it; the stand-in has no skins.
     void SetSkin(const std::string& skin);
     // The animation playing on track 0 (empty when none).
