@@ -13,6 +13,9 @@
 #include "game/gameplay/GameScene.h"
 #include "game/gameplay/Level.h"
 #include "game/gameplay/ShootGameController.h"
+#include "game/screens/MCluePanel.h"
+#include "game/screens/MPausePanel.h"
+#include "game/screens/MStudyPanel.h"
 #include "platform/anim/CameraRig.h"
 #include "platform/anim/SkeletonComponents.h"
 #include "platform/core/Time.h"
@@ -166,6 +169,10 @@ protected:
                              nullptr, 1);
         hud_ = qelto::QPanel::Create<MGamePanel>();
         ui_->AddLogic(hud_);
+        // The screens it opens, as the game registers them.
+        ui_->AddLogic(qelto::QPanel::Create<archery::MPausePanel>());
+        ui_->AddLogic(qelto::QPanel::Create<archery::MCluePanel>());
+        ui_->AddLogic(qelto::QPanel::Create<archery::MStudyPanel>());
     }
 
     void BuildScene() {
@@ -474,6 +481,27 @@ TEST_F(MGamePanelTest, TheShippedSkeletonsPlayTheScopeAndTheBowWithTheWeaponSkin
     EXPECT_FALSE(hud_->aim.active()) << "the scope hides once lowered";
 }
 
+TEST_F(MGamePanelTest, TheFirstEverPlayOfTheFirstLevelOpensTheStudyTipPausedAndTheNextDoesNot) {
+    struct Case {
+        const char* name;
+        int allPlayTimes;
+        bool tip;
+    };
+    for (const Case& c : {Case{"first play", 0, true}, Case{"second play", 1, false}}) {
+        SCOPED_TRACE(c.name);
+        // The setter takes no 0; a fresh save holds it.
+        platform::ReadFields(*save_, platform::Json{{"_allPlayTimes", c.allPlayTimes}});
+        Play(Row(), false);
+        EXPECT_EQ(ui_->IsPanelWillOpened<archery::MStudyPanel>(), c.tip);
+        EXPECT_EQ(platform::Time::timeScale(), c.tip ? 0.f : 1.f);
+        controller_->PauseGame(false, nullptr);
+        ui_->ClosePanel<archery::MStudyPanel>();
+        ui_->ClosePanel<MGamePanel>();
+        controller_->CutDownGame();
+        Seconds(1);
+    }
+}
+
 TEST_F(MGamePanelTest, AShotLeavesTheStuckArrowEffectOnWhatItHitAndClosingDestroysIt) {
     Play(Row());
     Down(540, 960);
@@ -508,9 +536,14 @@ TEST_F(MGamePanelTest, PauseAndClueButtonsPauseTheLevelAndTheClueVideoUnlocksThe
     EXPECT_FLOAT_EQ(platform::Time::timeScale(), 0);
     EXPECT_FALSE(controller_->PlayCanTouch);
     EXPECT_FALSE(Shown(hud_->MV->pause_guide_image));
+    EXPECT_TRUE(ui_->IsPanelWillOpened<archery::MPausePanel>());
+    Frames(30);
     controller_->PauseGame(false, nullptr);
+    ui_->ClosePanel<archery::MPausePanel>();
+    Frames(30);
 
     hud_->onVideoComplete();
+    EXPECT_TRUE(ui_->IsPanelWillOpened<archery::MCluePanel>());
     EXPECT_TRUE(record->unlockClue);
     EXPECT_EQ(clueImage->sprite(), hud_->GetSprite(archery::GamePanelSprite::clue_unlocked));
     EXPECT_EQ(CountRecords("ad_type=RewardVideo&ad_name=play_clue"), 1);
