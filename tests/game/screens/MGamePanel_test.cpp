@@ -566,8 +566,6 @@ TEST_F(MGamePanelTest, TheDrawnScreenShowsTheTopBarAndTheScopeOnlyWhileAiming) {
         platform::PixelImage img;
         EXPECT_TRUE(frame->ReadLastFrame(img));
         EXPECT_TRUE(platform::WritePng(img, (dataDir() / name).string()));
-        if (const char* keep = std::getenv("ARCHERY_HUD_SHOTS"))
-            platform::WritePng(img, std::string(keep) + "/" + name);
         return img;
     };
     // Level 2: the pause button and its hint show.
