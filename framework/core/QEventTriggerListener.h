@@ -1,14 +1,20 @@
 #pragma once
 // Relays a widget's pointer events to plain handlers that receive the widget's scene object. The event data
-// are not passed on.
+// are not passed on. It takes the events as a handler of each (the event system delivers only to handlers).
 #include <functional>
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
+#include "platform/ui/EventSystem.h"
 
 namespace qelto {
 
-class QEventTriggerListener : public platform::Component {
+class QEventTriggerListener : public platform::Component,
+                              public platform::PointerClickedHandler,
+                              public platform::PointerPressedHandler,
+                              public platform::PointerReleasedHandler,
+                              public platform::PointerEnteredHandler,
+                              public platform::PointerExitedHandler {
     QTYPE(QEventTriggerListener, platform::Component)
 public:
     using VoidDelegate = std::function<void(platform::GameObject*)>;

@@ -97,6 +97,10 @@ protected:
         entryObject_ = platform::GameObject::Create("entry");
         entryObject_->AddComponent<Entry>();
         Frames(1);
+        TakeModules();
+    }
+    // The running entry's modules into the fixture's fields.
+    void TakeModules() {
         // The entry hides information lines when SHOW_LOG is off; the tests read them.
         platform::Log::SetFilter(platform::LogLevel::Info);
         save_ = qelto::Q::ArchiveModule<MArchive>();
