@@ -206,6 +206,12 @@ TEST_F(AssetsCacheTest, CleanCacheForgetsTheBatchAndDownloadsEverythingAgain) {
 TEST_F(AssetsCacheTest, ARestartReusesTheRegisteredManifestsAndFetchesNothingCached) {
     StartServer();
     FreshLaunch();
+    // The next batch is cached in the background after the launch; a restart before it is done goes on
+    // fetching it.
+    const auto batch1 = BatchNames(1);
+    ASSERT_TRUE(FramesUntil([&] {
+        return std::all_of(batch1.begin(), batch1.end(), [&](const auto& n) { return ServerCopyCached(n); });
+    }));
     const int pre = Pref(kPre);
     server_->ClearRequests();
 
@@ -228,7 +234,7 @@ TEST_F(AssetsCacheTest, ARestartReusesTheRegisteredManifestsAndFetchesNothingCac
     ASSERT_TRUE(FramesUntil([&] { return !Machine()->trunkState(); }));
     EXPECT_EQ(state->checkState(), qelto::ECheckState::Complete);
     EXPECT_FLOAT_EQ(state->progress(), 0.6f) << "everything cached: straight to the end of the range";
-    EXPECT_EQ(RequestPaths().size(), 1u) << "still nothing fetched";
+    EXPECT_EQ(RequestPaths(), (std::vector<std::string>{"/android/config.ini"})) << "still nothing fetched";
 }
 
 TEST_F(AssetsCacheTest, AValidInstallPackagePassDoesNotOverwriteABatchFromTheServer) {
