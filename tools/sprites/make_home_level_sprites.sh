@@ -174,18 +174,18 @@ save -size 112x112 xc:none -fill '#FFC300' -draw 'roundrectangle 0,0 111,111 28,
 out="$choose/select_frame.png"
 save -size 112x112 xc:none -fill none -stroke '#FFC300' -strokewidth 10 -draw 'roundrectangle 5,5 106,106 24,24' \
     -stroke none -fill 'rgba(255,195,0,0.14)' -draw 'roundrectangle 10,10 101,101 20,20'
-# Speech bubble (slice 30) and the burst.
+# The prop's speech bubble, its tail pointing down at the icon, and the burst.
 out="$choose/bubble.png"
-save -size 100x112 xc:none -fill '#8A5A2B' -draw 'roundrectangle 0,0 99,92 26,26' -draw 'polygon 40,90 60,90 50,111' \
-    -fill '#FFF4DC' -draw 'roundrectangle 4,4 95,88 22,22' -draw 'polygon 43,86 57,86 50,102'
+save -size 560x200 xc:none -fill '#8A5A2B' -draw 'roundrectangle 0,0 559,168 40,40' -draw 'polygon 250,160 310,160 280,199' \
+    -fill '#FFF4DC' -draw 'roundrectangle 6,6 553,162 34,34' -draw 'polygon 258,156 302,156 280,188'
 out="$choose/burst.png"
 save -size 256x256 xc:none -fill 'rgba(255,195,0,0.9)' \
     -draw 'polygon 128,0 150,90 236,40 172,116 256,128 172,142 236,216 150,166 128,256 106,166 20,216 84,142 0,128 84,116 20,40 106,90' \
     -fill 'rgba(255,244,220,0.95)' -draw 'circle 128,128 128,78'
-# Prop icons: a coloured disc with the prop's sign.
+# Prop icons: a coloured disc with the prop's sign, drawn on a 128 grid and shown at 200 pixels.
 prop() {
     out="$choose/$1.png"
-    save -size 128x128 xc:none -fill "$3" -draw 'circle 64,64 64,2' -fill "$2" -draw 'circle 64,60 64,6' \
+    save -size 200x200 xc:none -affine 1.5625,0,0,1.5625,0,0 -fill "$3" -draw 'circle 64,64 64,2' -fill "$2" -draw 'circle 64,60 64,6' \
         -fill 'rgba(255,255,255,0.25)' -draw 'ellipse 48,34 26,14 0,360' -draw "$4"
 }
 prop prop_speed '#3A86FF' '#2459B8' "fill white polygon 70,20 36,70 60,70 52,108 92,52 66,52 80,20"
