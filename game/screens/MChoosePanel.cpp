@@ -134,8 +134,12 @@ void MChoosePanel::DoStart() {
 
 std::vector<std::shared_ptr<qelto::QBundle>> MChoosePanel::PreLoadAsset(const platform::Args& args) {
     auto list = MPanel::PreLoadAsset(args);
-    if (auto loader = qelto::QLoadModule::Current())
+    if (auto loader = qelto::QLoadModule::Current()) {
         list.push_back(loader->GetBundle(MChooseEFComp::kTemplatePath));
+        // The widget restores its sprites from the atlases loaded when it is made.
+        list.push_back(loader->GetBundle(qelto::QPoolUIComponent::AtlasBundlePath(
+            MChooseEFComp::kTemplatePath, MChooseEFComp::kEffectAtlas)));
+    }
     return list;
 }
 

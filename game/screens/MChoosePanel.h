@@ -38,6 +38,8 @@ class MChooseEFComp : public qelto::QPoolUIComponent {
     QTYPE(MChooseEFComp, qelto::QPoolUIComponent)
 public:
     static constexpr const char* kTemplatePath = "uiproject/assets/qbundles/qcomps/mchooseeffectcomp.prefab";
+    // The widget's own pictures (the burst); the screen holds this atlas for it while open.
+    static constexpr const char* kEffectAtlas = "MChoosePanel";
 
     MChooseEFComp(int propKey, platform::Transform* parent,
                   const std::shared_ptr<platform::SpriteAtlas>& atlas);

@@ -125,8 +125,7 @@ void MHomePanel::SetupHero() {
     }
     // The drawn stand-in ("hero_standin") shows until the content ships the hero's skeleton.
     auto* standin = rect->gameObject()->Find("hero_standin");
-    std::shared_ptr<platform::SkeletonData> data;
-    if (Shipped(kHeroSkeleton)) data = platform::SkeletonData::Resolve(kHeroSkeleton);
+    auto data = platform::SkeletonData::Resolve(kHeroSkeleton);
     if (data) {
         zhujue->SetSkeletonData(data);
         if (auto* state = zhujue->state()) {

@@ -69,8 +69,8 @@ public:
     // The weapon screen's fly-over widget, taken while the home screen is open.
     static constexpr const char* kArrowUpdateComp =
         "uiproject/assets/qbundles/qcomps/marrowupdatecomp.prefab";
-    // The hero's skeleton; the screen shows its drawn stand-in while the content has none.
-    static constexpr const char* kHeroSkeleton = "uiproject/assets/qbundles/skeletons/hero.skeleton";
+    // The hero's skeleton; the screen shows a drawn stand-in when the content has none.
+    static constexpr const char* kHeroSkeleton = "Assets/QBundles/Skeletons/HomeHero.skeleton";
     static constexpr int kLevelText = 20015;
     static constexpr int kOnlineGiftText = 20018;
     static constexpr int kDailyGiftText = 20019;

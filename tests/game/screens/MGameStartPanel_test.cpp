@@ -230,6 +230,8 @@ TEST_F(ChooseTest, ChoosingAThenBThenConfirmingAppliesBOnlyAfterOneEffect) {
     ASSERT_TRUE(comp->propData);
     EXPECT_EQ(comp->propData->key, level_->difficultContro[1]);
     EXPECT_EQ(TextOf(comp->MV->des_richlabel), qelto::QTools::GetLanguageText(comp->propData->shortDes));
+    for (auto* image : comp->sceneobject()->GetComponentsInChildren<platform::Image>(true))
+        EXPECT_TRUE(image->sprite()) << image->gameObject()->Path() << " has no sprite";
     EXPECT_EQ(PlayedAudio(), std::vector<std::string>(3, kClickClip));
 
     // About 3.3 s: grow and rise, the bubble, the shake, the burst.

@@ -283,15 +283,26 @@ TEST_F(HomeTest, ReopeningKeepsOneHandlerPerButton) {
     EXPECT_EQ(home->GetView<MHomePanelView>(), view);
 }
 
-TEST_F(HomeTest, HeroShowsItsStandInUntilTheContentShipsASkeleton) {
+TEST_F(HomeTest, HeroWearsTheTemplateSkinUntilChangedAndIdles) {
     auto home = OpenHome();
     ASSERT_TRUE(home && home->zhujue);
-    EXPECT_FALSE(home->zhujue->enabled());
+    ASSERT_TRUE(home->zhujue->enabled() && home->zhujue->skeleton()) << "the shipped hero skeleton";
     auto* standin = W(home->MV->zhujue_recttransform)->gameObject()->Find("hero_standin");
     ASSERT_TRUE(standin);
-    EXPECT_TRUE(standin->activeSelf());
-    home->changeSkin("bow_2");
-    EXPECT_TRUE(standin->activeSelf());
+    EXPECT_FALSE(standin->activeSelf());
+    ASSERT_TRUE(home->zhujue->skeleton()->skin());
+    EXPECT_EQ(home->zhujue->skeleton()->skin()->name, "bow_1");
+    EXPECT_EQ(home->zhujue->player().currentAnimation(), "idle");
+    Frames(60);
+    EXPECT_EQ(home->zhujue->player().currentAnimation(), "idle_loop") << "after one idle";
+    EXPECT_TRUE(home->zhujue->player().currentLoop());
+
+    home->changeSkin("bow_3");
+    EXPECT_EQ(home->zhujue->skeleton()->skin()->name, "bow_3");
+    EXPECT_EQ(home->zhujue->player().currentAnimation(), "idle");
+    ASSERT_TRUE(CloseNow<MHomePanel>());
+    OpenHome();
+    EXPECT_EQ(home->zhujue->skeleton()->skin()->name, "bow_3") << "kept across openings";
     EXPECT_FALSE(log().Contains(LogLevel::Error, "MHomePanel"));
 }
 
