@@ -47,7 +47,7 @@ TEST_F(HomeTest, ShowsTheLevelItsAdviceAndTheStocksInCompactNumbers) {
     EXPECT_EQ(TextOf(home->MV->damage_tip2_richlabel), "105") << "level 2's recommended damage";
     EXPECT_EQ(TextOf(home->MV->coin_text), "12.5K");
     EXPECT_EQ(TextOf(home->MV->diamond_text),
-              ChangeNumFormat(Mod<MItemModule>()->GetItemCount(int(EItem::DIAMOND))));
+              MHomePanel::changeNumFormat(Mod<MItemModule>()->GetItemCount(int(EItem::DIAMOND))));
 
     // While open, every change of a stock rewrites its text.
     struct Case {
@@ -60,7 +60,7 @@ TEST_F(HomeTest, ShowsTheLevelItsAdviceAndTheStocksInCompactNumbers) {
     }
     Mod<MItemModule>()->ModifyItemCount(EItem::DIAMOND, 2500);
     EXPECT_EQ(TextOf(home->MV->diamond_text),
-              ChangeNumFormat(Mod<MItemModule>()->GetItemCount(int(EItem::DIAMOND))));
+              MHomePanel::changeNumFormat(Mod<MItemModule>()->GetItemCount(int(EItem::DIAMOND))));
 
     // Closed, it no longer listens.
     ASSERT_TRUE(CloseNow<MHomePanel>());
