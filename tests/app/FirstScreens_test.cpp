@@ -89,8 +89,8 @@ TEST_F(FirstScreensTest, TheStoryOnTheFirstRunAndHomeOnceTheStoryIsDone) {
 }
 
 // A player taps start on the home screen, then start on the level card: the card opens over the level, and
-// its start either hands over to the in-level screen or, for a level the package does not ship, says so and
-// offers the start again.
+// its start either hands over to the level (the in-level screen, and whatever tip it opens) or, for a level
+// the package does not ship, says so and offers the start again.
 TEST_F(FirstScreensTest, HomeStartOpensTheLevelCardWhoseStartLoadsTheLevel) {
     ASSERT_EQ(Run("bridge1.jsonl").exitCode, 0);
     FinishTheStoryInTheSave();
@@ -114,8 +114,10 @@ TEST_F(FirstScreensTest, HomeStartOpensTheLevelCardWhoseStartLoadsTheLevel) {
     if (text.find("MGameStartPanel: level 10001 did not load") != std::string::npos)
         EXPECT_THAT(run.out, HasSubstr("top screen archery::MGameStartPanel under"))
             << "the start is offered again";
-    else
-        EXPECT_THAT(run.out, HasSubstr("top screen archery::MGamePanel under"));
+    else  // in the level: the in-level screen, or a tip it opened over itself
+        EXPECT_THAT(run.out,
+                    ::testing::AllOf(::testing::Not(HasSubstr("top screen archery::MGameStartPanel")),
+                                     ::testing::Not(HasSubstr("top screen archery::MHomePanel"))));
 }
 
 }  // namespace

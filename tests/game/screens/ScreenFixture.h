@@ -188,10 +188,12 @@ protected:
         std::filesystem::copy(
             std::filesystem::path(ARCHERY_SOURCE_DIR) / "content", content_,
             std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-        // Level templates: the screens need only that a level loads.
+        // Level templates: the screens need only that a level loads; level 5's is left out, a level whose
+        // bundle fails.
         for (const char* level : {"level_001", "level_002", "level_003", "level_004"})
             WriteContent(std::string("uiproject/Assets/QBundles/Levels/") + level + ".prefab",
                          std::string("{\"name\":\"") + level + "\"}");
+        std::filesystem::remove(content_ / "uiproject/Assets/QBundles/Levels/level_005.prefab");
         BuildPackage();
         Configure("UPDATE_MODE=off\nSHOW_LOG=false");
         bridge_ = platform::RecordingNativeBridge::Install(engine());
