@@ -32,15 +32,6 @@ protected:
         EXPECT_TRUE(card && card->MV);
         return card;
     }
-    // The funnel records queued so far with that step name.
-    int FunnelRecords(const std::string& name) {
-        auto stats = Mod<MStatisticsModule>();
-        stats->FillEventCommonValue(static_cast<const qelto::QStatDict*>(nullptr));
-        int n = 0;
-        for (const auto& r : save()->logCacheList())
-            if (r.find("funnelName=" + name + "&") != std::string::npos) ++n;
-        return n;
-    }
     // Starts the card's level and runs until the card hands over (or the load gives up).
     bool StartAndLoad(const std::shared_ptr<MGameStartPanel>& card) {
         Click(card->MV->startgame_button);

@@ -98,6 +98,23 @@ TEST_F(HomeTest, IdleTaskButtonShowsOnlyAboveTheFirstTaskBand) {
     }
 }
 
+TEST_F(HomeTest, IdleTaskButtonHidesWithoutTheFirstTaskRowOrItsBand) {
+    save()->SetHighestLevel(50);
+    const platform::Json variants[] = {
+        platform::Json::array({{{"key", 10002}, {"levelStage", {1, 10}}}}),  // no row 10001
+        platform::Json::array({{{"key", 10001}, {"levelStage", {10}}}}),     // a band of one number
+    };
+    for (const auto& rows : variants) {
+        SCOPED_TRACE(rows.dump());
+        ASSERT_TRUE(qelto::QSheetRegistry::Remove(qelto::Q::SheetData<StandbySheetData>()));
+        ASSERT_TRUE(progression_test::RegisterSheet<StandbySheetData>("Standby", rows));
+        auto home = OpenHome();
+        ASSERT_TRUE(home);
+        EXPECT_FALSE(Active(home->MV->sbTask_button));
+        ASSERT_TRUE(CloseNow<MHomePanel>());
+    }
+}
+
 TEST_F(HomeTest, IdleTaskDotShowsWhenSomeTaskIsReady) {
     save()->SetHighestLevel(11);
     const auto now = MArchive::Now();
@@ -222,6 +239,9 @@ TEST_F(HomeTest, StartOpensTheCurrentLevelCardAndClosesHome) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stage);
         save()->SetCurrentStage(c.stage);
+        if (c.stage == 3) save()->SetHighestLevel(3);
+        const bool third = save()->HighestLevel() == 3;
+        const int funnels = FunnelRecords("click_start");
         auto home = OpenHome();
         ASSERT_TRUE(home);
         PlayedAudio();
@@ -231,6 +251,7 @@ TEST_F(HomeTest, StartOpensTheCurrentLevelCardAndClosesHome) {
         ASSERT_TRUE(std::any_cast<GameStartMsg>(&args[0]));
         EXPECT_EQ(std::any_cast<GameStartMsg>(args[0]).GameKey, c.key);
         EXPECT_EQ(save()->CurrentStage(), c.stageAfter);
+        EXPECT_EQ(FunnelRecords("click_start") - funnels, third ? 1 : 0) << "sent at highest level 3 only";
         EXPECT_FALSE(WillOpen<MHomePanel>());
         EXPECT_EQ(PlayedAudio(), std::vector<std::string>{kClickClip});
         ASSERT_TRUE(RunUntil([&] { return Opened<MGameStartPanel>() && home->isClosed(); }, 600));

@@ -305,6 +305,16 @@ protected:
         return out;
     }
 
+    // The funnel records queued so far with that step name.
+    int FunnelRecords(const std::string& name) {
+        auto stats = Mod<MStatisticsModule>();
+        stats->FillEventCommonValue(static_cast<const qelto::QStatDict*>(nullptr));
+        int n = 0;
+        for (const auto& r : save()->logCacheList())
+            if (r.find("funnelName=" + name + "&") != std::string::npos) ++n;
+        return n;
+    }
+
     std::shared_ptr<MArchive> save() const { return qelto::Q::ArchiveModule<MArchive>(); }
     template <class T>
     static std::shared_ptr<T> Mod() {
