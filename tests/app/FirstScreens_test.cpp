@@ -21,11 +21,20 @@ using ::testing::HasSubstr;
 
 class FirstScreensTest : public ::testing::Test {
 protected:
-    testing_support::ChildResult Run(const std::string& bridgeLog) {
-        return testing_support::RunChild(
-            {.argv = {ARCHERY_BINARY_DIR "/app/archery", "--headless", "--frames", "600", "--data-dir",
-                      Data(), "--bridge-log", (tmp.path() / bridgeLog).string(), "--clock",
-                      "2026-03-02 09:00:00"}});
+    testing_support::ChildResult Run(const std::string& bridgeLog, std::vector<std::string> extra = {},
+                                     const char* frames = "600") {
+        std::vector<std::string> argv = {ARCHERY_BINARY_DIR "/app/archery",
+                                         "--headless",
+                                         "--frames",
+                                         frames,
+                                         "--data-dir",
+                                         Data(),
+                                         "--bridge-log",
+                                         (tmp.path() / bridgeLog).string(),
+                                         "--clock",
+                                         "2026-03-02 09:00:00"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return testing_support::RunChild({.argv = argv});
     }
     std::string Data() const { return (tmp.path() / "data").string(); }
 
@@ -77,6 +86,38 @@ TEST_F(FirstScreensTest, TheStoryOnTheFirstRunAndHomeOnceTheStoryIsDone) {
     ASSERT_EQ(home.exitCode, 0) << home.err;
     EXPECT_THAT(home.out, HasSubstr("top screen archery::MHomePanel under archery::MGuidePanel)\n"));
     EXPECT_EQ(InitInfoArgTypes("bridge3.jsonl").size(), 1u);
+}
+
+// A player taps start on the home screen, then start on the level card: the card opens over the level, and
+// its start either hands over to the level (the in-level screen, and whatever tip it opens) or, for a level
+// the package does not ship, says so and offers the start again.
+TEST_F(FirstScreensTest, HomeStartOpensTheLevelCardWhoseStartLoadsTheLevel) {
+    ASSERT_EQ(Run("bridge1.jsonl").exitCode, 0);
+    FinishTheStoryInTheSave();
+    const auto shot = [&](const char* name) { return (tmp.path() / name).string(); };
+    const auto script = tmp.path() / "start.jsonl";
+    testing_support::WriteAll(script,
+                              "{\"frame\": 400, \"screenshot\": \"" + shot("home.png") +
+                                  "\"}\n"
+                                  "{\"frame\": 410, \"tap\": \"home_panel/ui/bottom_bar/start\"}\n"
+                                  "{\"frame\": 500, \"screenshot\": \"" +
+                                  shot("card.png") +
+                                  "\"}\n"
+                                  "{\"frame\": 510, \"tap\": \"gamestart_panel/ui/card/startgame\"}\n");
+    const auto log = tmp.path() / "run.log";
+    auto run = Run("bridge2.jsonl", {"--input", script.string(), "--log-file", log.string()}, "700");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string text = testing_support::ReadAll(log);
+    EXPECT_THAT(text, HasSubstr("home.png written (540x960); canvases drawn: home_panel_canvas"));
+    EXPECT_THAT(text, HasSubstr("card.png written (540x960); canvases drawn: gamestart_panel_canvas"));
+    EXPECT_THAT(text, ::testing::Not(HasSubstr(": tap \""))) << "both taps found their buttons";
+    if (text.find("MGameStartPanel: level 10001 did not load") != std::string::npos)
+        EXPECT_THAT(run.out, HasSubstr("top screen archery::MGameStartPanel under"))
+            << "the start is offered again";
+    else  // in the level: the in-level screen, or a tip it opened over itself
+        EXPECT_THAT(run.out,
+                    ::testing::AllOf(::testing::Not(HasSubstr("top screen archery::MGameStartPanel")),
+                                     ::testing::Not(HasSubstr("top screen archery::MHomePanel"))));
 }
 
 }  // namespace

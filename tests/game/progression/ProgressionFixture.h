@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/Q.h"
 #include "framework/core/QEntry.h"
 #include "framework/data/QSheetData.h"
 #include "framework/data/QSheetRegistry.h"
@@ -31,23 +32,43 @@ namespace progression_test {
 
 using namespace archery;
 
+// The game's progression modules in the game's order, the save read from the preferences store first.
+template <class Add>
+void AddProgressionModules(Add&& add) {
+    add(qelto::QArchiveModule::ReadFromPrefs<MArchive>());
+    add(std::make_shared<MWeaponModule>());
+    add(std::make_shared<MLevelModule>());
+    add(std::make_shared<MItemModule>());
+    add(std::make_shared<MstandbyTaskModule>());
+    add(std::make_shared<MTimeModule>());
+    add(std::make_shared<MOpenModule>());
+    add(std::make_shared<RangersSDKModule>());
+    add(std::make_shared<MOnlineGiftModule>());
+    add(std::make_shared<UmbrellaModule>());
+    add(std::make_shared<MDailyLoginModule>());
+    add(std::make_shared<MStatisticsModule>());
+}
+
+// Their launch-time initialisation, in the game's order.
+inline void LaunchProgressionModules() {
+    qelto::Q::Module<RangersSDKModule>()->Init();
+    qelto::Q::Module<MWeaponModule>()->Init();
+    qelto::Q::Module<MLevelModule>()->Init();
+    qelto::Q::Module<MItemModule>()->Init();
+    qelto::Q::Module<MstandbyTaskModule>()->Init();
+    qelto::Q::Module<MOnlineGiftModule>()->Init();
+    qelto::Q::Module<UmbrellaModule>()->Init();
+    qelto::Q::Module<MDailyLoginModule>()->Init();
+    qelto::Q::Module<MOpenModule>()->InitAndAdjustOpenDatas();
+    qelto::Q::ArchiveModule<MArchive>()->DoWhenPlayerLoginGame();
+}
+
 class ProgressEntry : public qelto::QEntry {
     QTYPE(ProgressEntry, qelto::QEntry)
 public:
     void AddAllModules() override {
         AddModule(std::make_shared<qelto::QAudioModule>());
-        AddModule(qelto::QArchiveModule::ReadFromPrefs<MArchive>());
-        AddModule(std::make_shared<MWeaponModule>());
-        AddModule(std::make_shared<MLevelModule>());
-        AddModule(std::make_shared<MItemModule>());
-        AddModule(std::make_shared<MstandbyTaskModule>());
-        AddModule(std::make_shared<MTimeModule>());
-        AddModule(std::make_shared<MOpenModule>());
-        AddModule(std::make_shared<RangersSDKModule>());
-        AddModule(std::make_shared<MOnlineGiftModule>());
-        AddModule(std::make_shared<UmbrellaModule>());
-        AddModule(std::make_shared<MDailyLoginModule>());
-        AddModule(std::make_shared<MStatisticsModule>());
+        AddProgressionModules([this](auto module) { AddModule(module); });
     }
 };
 
@@ -132,16 +153,7 @@ protected:
 
     // The launch-time initialisation of the modules, in the game's order.
     void Launch() {
-        rangers_->Init();
-        weapons_->Init();
-        levels_->Init();
-        items_->Init();
-        tasks_->Init();
-        online_->Init();
-        umbrella_->Init();
-        daily_->Init();
-        open_->InitAndAdjustOpenDatas();
-        save_->DoWhenPlayerLoginGame();
+        LaunchProgressionModules();
         stats_->MSendUserData();
     }
 
