@@ -1,0 +1,267 @@
+#pragma once
+// A game screen over the real install package: an entry started from the shipped entry template through the
+// bootstrap, with the framework modules, the game's UI module and the progression, statistics and ads
+// modules, launched through the real launch loader (the sheets come from the package's bundles). The screens
+// a screen under test leads to are spies: they record the arguments they were opened with and open as plain
+// panels, so a test sees what was sent without running the next screen.
+#include <algorithm>
+#include <any>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/QEntry.h"
+#include "framework/core/QLaunchManager.h"
+#include "framework/core/QPlatform.h"
+#include "framework/resources/QBundle.h"
+#include "framework/resources/QLoadModule.h"
+#include "framework/services/QAudioModule.h"
+#include "framework/ui/QUIModule.h"
+#include "game/bridges/MTTsdkModule.h"
+#include "game/bridges/RangersSDKModule.h"
+#include "game/progression/MArchive.h"
+#include "game/progression/MDailyLoginModule.h"
+#include "game/progression/MItemModule.h"
+#include "game/progression/MLevelModule.h"
+#include "game/progression/MOnlineGiftModule.h"
+#include "game/progression/MOpenModule.h"
+#include "game/progression/MStatisticsModule.h"
+#include "game/progression/MTimeModule.h"
+#include "game/progression/MWeaponModule.h"
+#include "game/progression/MstandbyTaskModule.h"
+#include "game/progression/UmbrellaModule.h"
+#include "game/screens/MCluePanel.h"
+#include "game/screens/MGameStartPanel.h"
+#include "game/screens/MGiftPanel.h"
+#include "game/screens/MHomePanel.h"
+#include "game/screens/MOverPanel.h"
+#include "game/screens/MStandbyTaskPanel.h"
+#include "game/screens/MStoryPanel.h"
+#include "game/screens/MWeaponPanel.h"
+#include "platform/assets/Template.h"
+#include "platform/core/Scene.h"
+#include "platform/device/NativeBridge.h"
+#include "platform/io/Settings.h"
+#include "tests/framework/core/CoreFixture.h"
+
+namespace screens_test {
+
+using namespace archery;
+
+// What the spied screens were opened with, in opening order.
+struct SpyOpening {
+    std::string screen;
+    platform::Args args;
+};
+inline std::vector<SpyOpening>& SpyOpenings() {
+    static std::vector<SpyOpening> openings;
+    return openings;
+}
+
+// A spy of screen `Base`: found by the base's type, records its openings and opens as a plain panel.
+#define SCREENS_TEST_SPY(Base)                                        \
+    class Spy##Base : public Base {                                   \
+        QTYPE(Spy##Base, Base)                                        \
+    public:                                                           \
+        void DoStart() override { qelto::QPanel::DoStart(); }         \
+        void Open(bool direct, const platform::Args& args) override { \
+            SpyOpenings().push_back({#Base, args});                   \
+            qelto::QPanel::Open(direct, args);                        \
+        }                                                             \
+        void Opened() override { qelto::QPanel::Opened(); }           \
+        void Closed() override { qelto::QPanel::Closed(); }           \
+    };
+SCREENS_TEST_SPY(MGameStartPanel)
+SCREENS_TEST_SPY(MHomePanel)
+SCREENS_TEST_SPY(MGiftPanel)
+SCREENS_TEST_SPY(MCluePanel)
+SCREENS_TEST_SPY(MStoryPanel)
+SCREENS_TEST_SPY(MWeaponPanel)
+SCREENS_TEST_SPY(MStandbyTaskPanel)
+#undef SCREENS_TEST_SPY
+
+class ScreenUIModule : public qelto::QUIModule {
+    QTYPE(ScreenUIModule, qelto::QUIModule)
+public:
+    void Initialize() override {
+        QUIModule::Initialize();
+        AddLogic(qelto::QPanel::Create<MOverPanel>(), true);
+        AddLogic(qelto::QPanel::Create<SpyMGameStartPanel>(), true);
+        AddLogic(qelto::QPanel::Create<SpyMHomePanel>(), true);
+        AddLogic(qelto::QPanel::Create<SpyMGiftPanel>(), true);
+        AddLogic(qelto::QPanel::Create<SpyMCluePanel>(), true);
+        AddLogic(qelto::QPanel::Create<SpyMStoryPanel>(), true);
+        AddLogic(qelto::QPanel::Create<SpyMWeaponPanel>(), true);
+        AddLogic(qelto::QPanel::Create<SpyMStandbyTaskPanel>(), true);
+    }
+};
+
+inline bool& Launched() {
+    static bool launched = false;
+    return launched;
+}
+
+class ScreenEntry : public qelto::QEntry {
+    QTYPE(ScreenEntry, qelto::QEntry)
+public:
+    void AddAllModules() override {
+        QEntry::AddAllModules();
+        AddModule(std::make_shared<ScreenUIModule>());
+        AddModule(qelto::QArchiveModule::ReadFromPrefs<MArchive>());
+        AddModule(std::make_shared<MWeaponModule>());
+        AddModule(std::make_shared<MLevelModule>());
+        AddModule(std::make_shared<MItemModule>());
+        AddModule(std::make_shared<MstandbyTaskModule>());
+        AddModule(std::make_shared<MTimeModule>());
+        AddModule(std::make_shared<MTTsdkModule>());
+        AddModule(std::make_shared<MOpenModule>());
+        AddModule(std::make_shared<RangersSDKModule>());
+        AddModule(std::make_shared<MOnlineGiftModule>());
+        AddModule(std::make_shared<UmbrellaModule>());
+        AddModule(std::make_shared<MDailyLoginModule>());
+        AddModule(std::make_shared<MStatisticsModule>());
+    }
+    // The game modules' launch-time set-up, in the game's order.
+    void LaunchComplete() override {
+        GetModule<RangersSDKModule>()->Init();
+        GetModule<MWeaponModule>()->Init();
+        GetModule<MLevelModule>()->Init();
+        GetModule<MItemModule>()->Init();
+        GetModule<MstandbyTaskModule>()->Init();
+        GetModule<MOnlineGiftModule>()->Init();
+        GetModule<UmbrellaModule>()->Init();
+        GetModule<MDailyLoginModule>()->Init();
+        GetModule<MTTsdkModule>()->InitAllAD();
+        GetModule<MOpenModule>()->InitAndAdjustOpenDatas();
+        GetModule<MArchive>()->DoWhenPlayerLoginGame();
+        Launched() = true;
+    }
+};
+
+class ScreenFixture : public coretest::CoreFixture {
+protected:
+    void SetUp() override {
+        CoreFixture::SetUp();
+        SpyOpenings().clear();
+        Launched() = false;
+        qelto::QLoadModule::ResetStatics();
+        qelto::QBundle::useSyncWhenLoadAsset = true;
+        qelto::QBundle::loadAssetFrame = -1;
+        qelto::QBundle::validAssetBatchFromServerSource = nullptr;
+        // The package the build made, read in place.
+        facts().rawAssetFolder = ARCHERY_PACKAGE_DIR;
+        facts().SetScreen(540, 960);
+        auto settings = std::make_shared<platform::DeploymentSettings>();
+        settings->Override("ads.reward_slot", "test_reward_slot");
+        settings->Override("ads.fullscreen_slot", "test_fullscreen_slot");
+        engine().services().Set<platform::DeploymentSettings>(settings);
+        bridge_ = platform::RecordingNativeBridge::Install(engine());
+        qelto::QClientSetting::SetInstance(nullptr);
+    }
+    void TearDown() override {
+        if (auto* entry = qelto::QEntry::instance(); entry && entry->gameObject())
+            platform::GameObject::DestroyImmediate(entry->gameObject()->Self());
+        qelto::QLoadModule::ResetStatics();
+        SpyOpenings().clear();
+        Launched() = false;
+        CoreFixture::TearDown();
+    }
+
+    // Starts the bootstrap with the shipped entry template carrying ScreenEntry and runs until launch
+    // completion; then lets the held statistics records into the queue, as the first scene load does.
+    void Launch() {
+        std::string text, error;
+        ASSERT_TRUE(qelto::QPlatform::ReadPackageFile("resources/entry.prefab.json", text, error)) << error;
+        auto at = text.find("\"type\": \"");
+        for (const char* entry : {"\"archery::MEntry\"", "\"qelto::QEntry\""})
+            if (auto found = text.find(entry); found != std::string::npos) {
+                text.replace(found, std::string(entry).size(), "\"screens_test::ScreenEntry\"");
+                at = found;
+                break;
+            }
+        ASSERT_NE(at, std::string::npos);
+        auto entryTemplate = platform::ObjectTemplate::Parse(text, &error);
+        ASSERT_TRUE(entryTemplate) << error;
+        auto scene = platform::ParseJson(R"({"name": "Launch", "roots": [{"name": "QLaunchManager",
+            "components": [{"type": "qelto::QLaunchManager", "_start_ui": "StartUI"}],
+            "children": [{"name": "StartUI"}]}]})");
+        ASSERT_TRUE(scene);
+        engine().SwitchSceneNow(platform::BuildScene(*scene));
+        auto* launcher = qelto::QLaunchManager::instance();
+        ASSERT_TRUE(launcher);
+        launcher->SetEntryTemplate(entryTemplate);
+        ASSERT_TRUE(RunUntil([] { return Launched(); }, 600)) << "the launch never completed:\n"
+                                                              << Problems();
+        platform::Log::SetFilter(platform::LogLevel::Info);
+        save_ = qelto::Q::ArchiveModule<MArchive>();
+        items_ = qelto::Q::Module<MItemModule>();
+        levels_ = qelto::Q::Module<MLevelModule>();
+        open_ = qelto::Q::Module<MOpenModule>();
+        stats_ = qelto::Q::Module<MStatisticsModule>();
+        weapons_ = qelto::Q::Module<MWeaponModule>();
+        ui_ = qelto::Q::UIModule();
+        over_ = qelto::Q::Panel<MOverPanel>();
+        ASSERT_TRUE(save_ && items_ && levels_ && open_ && stats_ && weapons_ && ui_ && over_);
+        stats_->FillEventCommonValue(static_cast<const qelto::QStatDict*>(nullptr));
+        stats_->FillResourceCommonValue(static_cast<const qelto::QStatDict*>(nullptr));
+        bridge_->ClearCalls();
+    }
+
+    // Opens a panel by type through the UI module and runs until it is opened.
+    template <class T>
+    bool OpenAndWait(const platform::Args& args = {}) {
+        ui_->OpenPanel<T>(false, nullptr, args);
+        auto panel = qelto::Q::Panel<T>();
+        return panel && RunUntil([&] { return panel->isOpened() && !panel->requestOpened(); }, 120);
+    }
+    template <class T>
+    bool CloseAndWait() {
+        ui_->ClosePanel<T>();
+        auto panel = qelto::Q::Panel<T>();
+        return panel && RunUntil([&] { return panel->isClosed() && !panel->requestClosed(); }, 120);
+    }
+
+    // Runs until every queued opening has been served and delivered.
+    void Settle() {
+        EXPECT_TRUE(RunUntil([&] { return ui_->waitOpenList().empty(); }, 120));
+        Frames(2);
+    }
+
+    // The warnings and errors logged so far, one a line.
+    std::string Problems() {
+        std::string out;
+        for (const auto& e : log().Entries())
+            if (e.level != platform::LogLevel::Info) out += e.text + "\n";
+        return out;
+    }
+
+    // Closes every spied screen that is open or opening and runs until they are closed.
+    void CloseSpies() {
+        std::vector<std::shared_ptr<qelto::QPanel>> open;
+        for (platform::Type t :
+             {&MGameStartPanel::StaticType(), &MHomePanel::StaticType(), &MGiftPanel::StaticType(),
+              &MCluePanel::StaticType(), &MStoryPanel::StaticType(), &MWeaponPanel::StaticType(),
+              &MStandbyTaskPanel::StaticType()})
+            if (auto panel = ui_->GetPanel(t); panel && ui_->IsPanelWillOpened(panel)) {
+                ui_->ClosePanel(panel);
+                open.push_back(panel);
+            }
+        EXPECT_TRUE(RunUntil(
+            [&] {
+                return std::all_of(open.begin(), open.end(), [](const auto& p) { return p->isClosed(); });
+            },
+            120));
+    }
+
+    std::shared_ptr<platform::RecordingNativeBridge> bridge_;
+    std::shared_ptr<MArchive> save_;
+    std::shared_ptr<MItemModule> items_;
+    std::shared_ptr<MLevelModule> levels_;
+    std::shared_ptr<MOpenModule> open_;
+    std::shared_ptr<MStatisticsModule> stats_;
+    std::shared_ptr<MWeaponModule> weapons_;
+    std::shared_ptr<qelto::QUIModule> ui_;
+    std::shared_ptr<MOverPanel> over_;
+};
+
+}  // namespace screens_test
