@@ -108,26 +108,25 @@ const char* FullScreenPosName(FullScreenPos pos) {
 // ---------------------------------------------------------------------------------------------------------
 // View
 
-#define ARCHERY_OVER_WIDGETS(X)                                                                             \
-    X(coin_richlabel)                                                                                       \
-    X(diamond_richlabel)                                                                                    \
-    X(setting_recttransform)                                                                                \
-    X(sound_effect_button) X(sound_effect_close_image) X(music_bg_button) X(music_bg_close_image)           \
-        X(setting_button) X(daily_button) X(daily_richlabel) X(sbTask_button) X(sbTask_richlabel)           \
-            X(onlineGift_button) X(onlineGift_richlabel) X(online_redDot_image) X(OpenWeaponPanel_button)   \
-                X(OpenWeaponPanel_richlabel) X(weapon_guide_image) X(weapon_guide_richlabel)                \
-                    X(fail_recttransform) X(titele_faild_richlabel) X(fail_levelStage_richlabel)            \
-                        X(faild_reason_richlabel) X(watchClue_button) X(watchClue_image)                    \
-                            X(watchClue_richlabel) X(watchClue_tip_image) X(watchClue_tip_richlabel)        \
-                                X(tip_1_richlabel) X(tip_2_richlabel) X(nowdamage_1_richlabel)              \
-                                    X(nowdamage__richlabel) X(victory_recttransform)                        \
-                                        X(titele_vectory_richlabel) X(rewardCount_text)                     \
-                                            X(reVectory_richlabel) X(continue_button) X(continue_richlabel) \
-                                                X(levelStage_richlabel) X(restart_button)                   \
-                                                    X(restart_guide_image) X(restart_guide_richlabel)       \
-                                                        X(back_button) X(update_guide_image)                \
-                                                            X(update_guide_richlabel)                       \
-                                                                X(umbrella_recttransform) X(umbrella_button)
+#define ARCHERY_OVER_WIDGETS(X)                                                                              \
+    X(coin_richlabel)                                                                                        \
+    X(diamond_richlabel)                                                                                     \
+    X(setting_recttransform)                                                                                 \
+    X(sound_effect_button)                                                                                   \
+    X(sound_effect_close_image) X(music_bg_button) X(music_bg_close_image) X(setting_button) X(daily_button) \
+        X(daily_richlabel) X(sbTask_button) X(sbTask_richlabel) X(onlineGift_button) X(onlineGift_richlabel) \
+            X(online_redDot_image) X(OpenWeaponPanel_button) X(OpenWeaponPanel_richlabel)                    \
+                X(weapon_guide_image) X(weapon_guide_richlabel) X(fail_recttransform)                        \
+                    X(titele_faild_richlabel) X(fail_levelStage_richlabel) X(faild_reason_richlabel)         \
+                        X(watchClue_button) X(watchClue_image) X(watchClue_richlabel) X(watchClue_tip_image) \
+                            X(watchClue_tip_richlabel) X(tip_1_richlabel) X(tip_2_richlabel)                 \
+                                X(nowdamage_1_richlabel) X(nowdamage__richlabel) X(victory_recttransform)    \
+                                    X(titele_vectory_richlabel) X(rewardCount_text) X(reVectory_richlabel)   \
+                                        X(continue_button) X(continue_richlabel) X(levelStage_richlabel)     \
+                                            X(restart_button) X(restart_guide_image)                         \
+                                                X(restart_guide_richlabel) X(back_button)                    \
+                                                    X(update_guide_image) X(update_guide_richlabel)          \
+                                                        X(umbrella_recttransform) X(umbrella_button)
 
 void MOverView::VisitFields(platform::FieldVisitor& v) {
     QView::VisitFields(v);
@@ -176,6 +175,20 @@ void MOverPanel::DoStart() {
     SetKey(MV->daily_richlabel, kDaily);
     SetKey(MV->onlineGift_richlabel, kOnlineGift);
     SetKey(MV->sbTask_richlabel, kStandbyTask);
+
+    // Where the template puts the navigation buttons and their guides, for the full layout.
+    _navigationPlaces.clear();
+    auto keepPlace = [this](auto* widget) {
+        auto rect = widget && widget->gameObject()
+                        ? widget->gameObject()->template GetComponentShared<platform::RectTransform>()
+                        : nullptr;
+        if (rect) _navigationPlaces.emplace_back(rect, rect->anchoredPosition().x);
+    };
+    keepPlace(Live(MV->restart_button));
+    keepPlace(Live(MV->restart_guide_image));
+    keepPlace(Live(MV->back_button));
+    keepPlace(Live(MV->update_guide_image));
+    keepPlace(Live(MV->continue_button));
 
     std::weak_ptr<MOverPanel> self = SharedAs<MOverPanel>();
     auto bind = [&self](const std::weak_ptr<platform::Button>& button, void (MOverPanel::*handler)()) {
@@ -313,11 +326,14 @@ void MOverPanel::SpecialChangeUI() {
     Show(MV->update_guide_image, false);
     Show(MV->restart_guide_image, false);
 
-    if (H < 3 || (H == 3 && win)) {
+    _earlyLayout = H < 3 || (H == 3 && win);
+    if (_earlyLayout) {
         for (const auto* button :
              {&MV->back_button, &MV->continue_button, &MV->restart_button, &MV->watchClue_button,
               &MV->daily_button, &MV->sbTask_button, &MV->onlineGift_button, &MV->OpenWeaponPanel_button})
             Show(*button, false);
+        // Nothing but the one way on: no gift either.
+        Show(MV->umbrella_recttransform, false);
         if (win && H != 3) {
             Show(MV->continue_button, true);
         } else if (win) {
@@ -328,9 +344,11 @@ void MOverPanel::SpecialChangeUI() {
             Show(MV->restart_button, true);
             Show(MV->restart_guide_image, true);
         }
+        PlaceNavigation(true);
         return;
     }
 
+    PlaceNavigation(false);
     for (const auto* button : {&MV->back_button, &MV->continue_button, &MV->restart_button,
                                &MV->watchClue_button, &MV->OpenWeaponPanel_button})
         Show(*button, true);
@@ -586,22 +604,34 @@ void MOverPanel::OnCoinChange(EItem item, int count) {
     if (item == EItem::DIAMOND) SetText(MV->diamond_richlabel, changeNumFormat(count));
 }
 
+// The early layout keeps the side buttons hidden whatever the modules report meanwhile.
 void MOverPanel::InitTask(bool open) {
-    if (MV) Show(MV->sbTask_button, open);
+    if (MV) Show(MV->sbTask_button, open && !_earlyLayout);
 }
 
 void MOverPanel::InitDailyGift(bool has) {
-    if (MV) Show(MV->daily_button, has);
+    if (MV) Show(MV->daily_button, has && !_earlyLayout);
 }
 
 void MOverPanel::InitOnlineGift() {
-    if (MV) Show(MV->onlineGift_button, mArchive && mArchive->OnlineGiftTime().seconds <= 0);
+    if (MV) Show(MV->onlineGift_button, !_earlyLayout && mArchive && mArchive->OnlineGiftTime().seconds <= 0);
 }
 
 void MOverPanel::InitUmbrellaGift() {
     if (!MV) return;
     auto umbrella = qelto::Q::Module<UmbrellaModule>();
-    Show(MV->umbrella_recttransform, umbrella && umbrella->HasUmbrella());
+    Show(MV->umbrella_recttransform, !_earlyLayout && umbrella && umbrella->HasUmbrella());
+}
+
+void MOverPanel::PlaceNavigation(bool centred) {
+    if (!MV) return;
+    // The early layout shows one navigation button: it and its guide stand in the middle.
+    for (auto& [widget, x] : _navigationPlaces)
+        if (auto* rect = Live(widget)) {
+            auto pos = rect->anchoredPosition();
+            pos.x = centred ? 0.f : x;
+            rect->SetAnchoredPosition(pos);
+        }
 }
 
 // ---------------------------------------------------------------------------------------------------------

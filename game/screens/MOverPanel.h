@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/ui/QView.h"
 #include "game/gameplay/GameMessages.h"
@@ -152,6 +154,8 @@ private:
     bool ClueUnlocked() const;
     void RequestClueVideo();
     void SendFunnel(const char* name, int number) const;
+    // Centred: the early layout's one button (and its guide) in the middle; else where the template has them.
+    void PlaceNavigation(bool centred);
 
     std::optional<overMsg> _overMsg;
     std::shared_ptr<MArchive> mArchive;
@@ -160,6 +164,9 @@ private:
     // The layout was laid out for this opening (there was a message to lay out).
     bool _laidOut = false;
     bool _videoRewardTaken = false;
+    // The layout before the third level is cleared: one way on and nothing beside it.
+    bool _earlyLayout = false;
+    std::vector<std::pair<std::weak_ptr<platform::RectTransform>, float>> _navigationPlaces;
 
     platform::Event<EItem, int>::Token _itemToken = 0;
     platform::Event<>::Token _umbrellaToken = 0;

@@ -16,6 +16,7 @@
 #include "framework/resources/QBundle.h"
 #include "framework/resources/QLoadModule.h"
 #include "framework/services/QAudioModule.h"
+#include "framework/ui/QFirstLoadingPanel.h"
 #include "framework/ui/QUIModule.h"
 #include "game/bridges/MTTsdkModule.h"
 #include "game/bridges/RangersSDKModule.h"
@@ -205,6 +206,9 @@ protected:
         stats_->FillEventCommonValue(static_cast<const qelto::QStatDict*>(nullptr));
         stats_->FillResourceCommonValue(static_cast<const qelto::QStatDict*>(nullptr));
         bridge_->ClearCalls();
+        // As the game does once its first screens are up.
+        ui_->ClosePanel<qelto::QFirstLoadingPanel>(true);
+        Frames(1);
     }
 
     // Opens a panel by type through the UI module and runs until it is opened.
