@@ -28,6 +28,7 @@
 #include "game/screens/MStoryPanel.h"
 #include "game/screens/MWeaponPanel.h"
 #include "game/screens/ScreenMessages.h"
+#include "game/screens/ScreenWidgets.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -42,6 +43,7 @@ QREGISTER(MOverView);
 namespace {
 
 using platform::Log;
+using namespace widgets;
 
 // Text keys of this screen.
 constexpr int kTipRecommend = 10004, kTipNowDamage = 10005, kTitleFail = 42001, kTitleVictory = 41001,
@@ -51,45 +53,6 @@ constexpr int kTipRecommend = 10004, kTipNowDamage = 10005, kTitleFail = 42001, 
               kFirstFailKey = 70000;
 constexpr int kCoinItem = static_cast<int>(EItem::COIN);
 constexpr int kDiamondItem = static_cast<int>(EItem::DIAMOND);
-
-template <class T>
-T* Live(const std::weak_ptr<T>& w) {
-    auto p = w.lock();
-    return platform::Alive(p) ? p.get() : nullptr;
-}
-
-template <class T>
-void Show(const std::weak_ptr<T>& w, bool on) {
-    if (auto* c = Live(w); c && c->gameObject()) c->gameObject()->SetActive(on);
-}
-
-template <class T>
-bool Shown(const std::weak_ptr<T>& w) {
-    auto* c = Live(w);
-    return c && c->gameObject() && c->gameObject()->activeSelf();
-}
-
-template <class T>
-void SetText(const std::weak_ptr<T>& w, std::string text) {
-    if (auto* label = Live(w)) label->SetText(std::move(text));
-}
-
-template <class T>
-void SetKey(const std::weak_ptr<T>& w, int key, const platform::Args& args = {}) {
-    if (auto* label = Live(w)) label->SetText(qelto::QTools::GetLanguageText(key, args));
-}
-
-void PlayClick() {
-    if (auto audio = qelto::Q::AudioModule()) audio->Play(MOverPanel::kClickAudio);
-}
-
-template <class Panel>
-void OpenScreen(const platform::Args& args = {}) {
-    if (auto ui = qelto::Q::UIModule())
-        ui->OpenPanel<Panel>(false, nullptr, args);
-    else
-        Log::Error(std::string("MOverPanel: no UI module to open ") + Panel::StaticType().FullName());
-}
 
 }  // namespace
 
@@ -113,8 +76,9 @@ const char* FullScreenPosName(FullScreenPos pos) {
     X(diamond_richlabel)                                                                                     \
     X(setting_recttransform)                                                                                 \
     X(sound_effect_button)                                                                                   \
-    X(sound_effect_close_image) X(music_bg_button) X(music_bg_close_image) X(setting_button) X(daily_button) \
-        X(daily_richlabel) X(sbTask_button) X(sbTask_richlabel) X(onlineGift_button) X(onlineGift_richlabel) \
+    X(sound_effect_close_image)                                                                              \
+    X(music_bg_button) X(music_bg_close_image) X(setting_button) X(daily_button) X(daily_richlabel)          \
+        X(sbTask_button) X(sbTask_richlabel) X(onlineGift_button) X(onlineGift_richlabel)                    \
             X(online_redDot_image) X(OpenWeaponPanel_button) X(OpenWeaponPanel_richlabel)                    \
                 X(weapon_guide_image) X(weapon_guide_richlabel) X(fail_recttransform)                        \
                     X(titele_faild_richlabel) X(fail_levelStage_richlabel) X(faild_reason_richlabel)         \
@@ -190,12 +154,9 @@ void MOverPanel::DoStart() {
     keepPlace(Live(MV->update_guide_image));
     keepPlace(Live(MV->continue_button));
 
-    std::weak_ptr<MOverPanel> self = SharedAs<MOverPanel>();
+    auto self = SharedAs<MOverPanel>();
     auto bind = [&self](const std::weak_ptr<platform::Button>& button, void (MOverPanel::*handler)()) {
-        if (auto* b = Live(button))
-            b->onClick().AddListener([self, handler] {
-                if (auto panel = self.lock()) ((*panel).*handler)();
-            });
+        Bind(button, self, handler);
     };
     bind(MV->OpenWeaponPanel_button, &MOverPanel::OpenWeapon);
     bind(MV->setting_button, &MOverPanel::OpenSetting);
@@ -414,15 +375,14 @@ void MOverPanel::HasVideoReward() {
 
 void MOverPanel::ControlFullScreenAD(bool isOpen) {
     if (!MV) return;
-    std::weak_ptr<MOverPanel> self = SharedAs<MOverPanel>();
+    auto panel = SharedAs<MOverPanel>();
+    std::weak_ptr<MOverPanel> self = panel;
     auto bind = [&](const std::weak_ptr<platform::Button>& button, void (MOverPanel::*handler)(),
                     FullScreenPos pos) {
         auto* b = Live(button);
         if (!b) return;
         b->onClick().RemoveAllListeners();
-        b->onClick().AddListener([self, handler] {
-            if (auto panel = self.lock()) ((*panel).*handler)();
-        });
+        Bind(button, panel, handler);
         if (isOpen)
             b->onClick().AddListener([self, pos] {
                 if (auto panel = self.lock()) panel->ShowFullScreenAD(pos);
@@ -478,19 +438,19 @@ void MOverPanel::ContinueGame() {
     else
         OpenScreen<MGameStartPanel>({GameStartMsg(next)});
     if (_overMsg->IsVictory && H == 2) SendFunnel("level1_next", 9);
-    if (auto ui = qelto::Q::UIModule()) ui->ClosePanel<MOverPanel>();
+    CloseScreen<MOverPanel>();
 }
 
 void MOverPanel::RestartGame() {
     PlayClick();
     OpenScreen<MGameStartPanel>({GameStartMsg(levelKey)});
-    if (auto ui = qelto::Q::UIModule()) ui->ClosePanel<MOverPanel>();
+    CloseScreen<MOverPanel>();
 }
 
 void MOverPanel::backHome() {
     PlayClick();
     if (_overMsg && _overMsg->IsVictory && Highest() == 3) SendFunnel("level2_main", 12);
-    if (auto ui = qelto::Q::UIModule()) ui->ClosePanel<MOverPanel>();
+    CloseScreen<MOverPanel>();
     OpenScreen<MHomePanel>();
     if (auto loader = qelto::QLoadModule::Current()) loader->GCUnUseBundle();
 }

@@ -96,7 +96,6 @@ public:
     // The clue video of this screen and its labels.
     static constexpr int kClueVideo = 10006;
     static constexpr const char* kClueAdLabel = "UnLockClue";
-    static constexpr int kClickAudio = 10002;
 
     MOverPanel();
 
