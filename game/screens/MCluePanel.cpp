@@ -21,7 +21,7 @@ void MCluePanelView::VisitFields(platform::FieldVisitor& v) {
     v("ok_richlabel", ok_richlabel);
 }
 
-MCluePanel::MCluePanel() : MPanel("clue_panel.prefab", kDynamicDepth) {}
+MCluePanel::MCluePanel() : MPanel(kTemplateFile, kDynamicDepth) {}
 
 void MCluePanel::DoStart() {
     MPanel::DoStart();

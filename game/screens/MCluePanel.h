@@ -29,8 +29,10 @@ public:
 };
 
 class MCluePanel : public MPanel<MCluePanelView> {
-    QTYPE(MCluePanel, qelto::QPanel)
+    QTYPE(MCluePanel, MPanel<MCluePanelView>)
 public:
+    static constexpr const char* kTemplateFile = "clue_panel.prefab";
+
     MCluePanel();
 
     void DoStart() override;

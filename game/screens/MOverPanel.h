@@ -91,11 +91,13 @@ public:
 };
 
 class MOverPanel : public MPanel<MOverView> {
-    QTYPE(MOverPanel, qelto::QPanel)
+    QTYPE(MOverPanel, MPanel<MOverView>)
 public:
     // The clue video of this screen and its labels.
     static constexpr int kClueVideo = 10006;
     static constexpr const char* kClueAdLabel = "UnLockClue";
+
+    static constexpr const char* kTemplateFile = "over_panel.prefab";
 
     MOverPanel();
 

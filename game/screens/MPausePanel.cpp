@@ -29,7 +29,7 @@ void MPausepanelView::VisitFields(platform::FieldVisitor& v) {
     v("continue_richlabel", continue_richlabel);
 }
 
-MPausePanel::MPausePanel() : MPanel("pause_panel.prefab", kDynamicDepth) {}
+MPausePanel::MPausePanel() : MPanel(kTemplateFile, kDynamicDepth) {}
 
 void MPausePanel::DoStart() {
     MPanel::DoStart();

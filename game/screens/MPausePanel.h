@@ -32,8 +32,10 @@ public:
 };
 
 class MPausePanel : public MPanel<MPausepanelView> {
-    QTYPE(MPausePanel, qelto::QPanel)
+    QTYPE(MPausePanel, MPanel<MPausepanelView>)
 public:
+    static constexpr const char* kTemplateFile = "pause_panel.prefab";
+
     MPausePanel();
 
     void DoStart() override;

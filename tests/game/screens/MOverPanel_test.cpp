@@ -40,13 +40,6 @@ std::string TextOf(const std::weak_ptr<T>& w) {
     auto c = w.lock();
     return c ? c->text() : "<none>";
 }
-void PressNow(const std::weak_ptr<platform::Button>& w) {
-    auto b = w.lock();
-    ASSERT_TRUE(b);
-    ASSERT_TRUE(b->gameObject()->activeInHierarchy()) << b->gameObject()->Name() << " is hidden";
-    b->Press();
-}
-
 class MOverPanelTest : public ScreenFixture {
 protected:
     void SetUp() override {
@@ -58,11 +51,6 @@ protected:
     }
 
     MOverView& V() { return *over_->MV; }
-    // Presses a shown button and lets the UI module serve the openings it asked for.
-    void Click(const std::weak_ptr<platform::Button>& w) {
-        PressNow(w);
-        Settle();
-    }
     LevelRow Row(int key) {
         auto row = levels_->getGameDataByKey(key);
         EXPECT_TRUE(row) << key;
@@ -180,8 +168,8 @@ TEST_F(MOverPanelTest, AFirstClearPaysOnceAndARepeatedWinOrALossPaysNothing) {
     EXPECT_FALSE(Visible(V().fail_recttransform));
     EXPECT_TRUE(Visible(V().rewardCount_text));
     EXPECT_FALSE(Visible(V().reVectory_richlabel));
-    EXPECT_EQ(TextOf(V().rewardCount_text), "+" + changeNumFormat(reward));
-    EXPECT_EQ(TextOf(V().coin_richlabel), changeNumFormat(coins + reward));
+    EXPECT_EQ(TextOf(V().rewardCount_text), "+" + MOverPanel::changeNumFormat(reward));
+    EXPECT_EQ(TextOf(V().coin_richlabel), MOverPanel::changeNumFormat(coins + reward));
     EXPECT_EQ(BridgeCalls("OnGetCoins"), Names{"COIN,GameWin," + std::to_string(reward)});
     EXPECT_EQ(Records("resource_event=end&").size(), 1u);
     EXPECT_EQ(Records("funnelName=level1_win&funnelNum=8").size(), 1u);
@@ -286,9 +274,9 @@ TEST_F(MOverPanelTest, TheDamageAndFailureTexts) {
                                            {12500, 69999, damage < 12500 ? "FF0900" : "90DD23", 70008}}) {
         SCOPED_TRACE(c.failKey);
         End(RowWithDamage(kLevel1, c.recommended), false, c.failKey);
-        EXPECT_EQ(TextOf(V().tip_2_richlabel), changeNumFormat(c.recommended));
-        EXPECT_EQ(TextOf(V().nowdamage__richlabel),
-                  std::string("<color=#") + c.colour + ">" + changeNumFormat(damage) + "</color>");
+        EXPECT_EQ(TextOf(V().tip_2_richlabel), MOverPanel::changeNumFormat(c.recommended));
+        EXPECT_EQ(TextOf(V().nowdamage__richlabel), std::string("<color=#") + c.colour + ">" +
+                                                        MOverPanel::changeNumFormat(damage) + "</color>");
         EXPECT_EQ(TextOf(V().faild_reason_richlabel), qelto::QTools::GetLanguageText(c.reasonKey));
         EXPECT_EQ(TextOf(V().fail_levelStage_richlabel),
                   qelto::QTools::GetLanguageText(41006, {Row(kLevel1)->sortIndex}));
@@ -471,7 +459,7 @@ TEST_F(MOverPanelTest, TheGiftVideoRewardIsTakenOncePerOpening) {
     EXPECT_EQ(Records("resource_event=end_ad&parameter=unknow&amount=" + std::to_string(2 * reward)).size(),
               1u);
     EXPECT_EQ(Records("resource_event=end_ad").size(), 1u);
-    EXPECT_EQ(TextOf(V().rewardCount_text), "+" + changeNumFormat(3 * reward));
+    EXPECT_EQ(TextOf(V().rewardCount_text), "+" + MOverPanel::changeNumFormat(3 * reward));
     EXPECT_TRUE(log().Contains(platform::LogLevel::Warning, "rewarded already"));
 }
 
@@ -576,7 +564,7 @@ TEST_F(MOverPanelTest, TheSettingsDrawerTogglesTheVolumes) {
 TEST_F(MOverPanelTest, TheCoinTextFollowsTheItemModuleWhileOpenOnly) {
     End(Row(kLevel1), false);
     items_->ModifyItemCount(EItem::COIN, 1500000);
-    EXPECT_EQ(TextOf(V().coin_richlabel), changeNumFormat(Coins()));
+    EXPECT_EQ(TextOf(V().coin_richlabel), MOverPanel::changeNumFormat(Coins()));
     ASSERT_TRUE(CloseAndWait<MOverPanel>());
     const std::string before = TextOf(V().coin_richlabel);
     items_->ModifyItemCount(EItem::COIN, 100000000);

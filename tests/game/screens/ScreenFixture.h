@@ -32,17 +32,20 @@
 #include "game/progression/MstandbyTaskModule.h"
 #include "game/progression/UmbrellaModule.h"
 #include "game/screens/MCluePanel.h"
+#include "game/screens/MGamePanel.h"
 #include "game/screens/MGameStartPanel.h"
 #include "game/screens/MGiftPanel.h"
 #include "game/screens/MHomePanel.h"
 #include "game/screens/MOverPanel.h"
 #include "game/screens/MStandbyTaskPanel.h"
 #include "game/screens/MStoryPanel.h"
+#include "game/screens/MUIModule.h"
 #include "game/screens/MWeaponPanel.h"
 #include "platform/assets/Template.h"
 #include "platform/core/Scene.h"
 #include "platform/device/NativeBridge.h"
 #include "platform/io/Settings.h"
+#include "platform/ui/Selectable.h"
 #include "tests/framework/core/CoreFixture.h"
 
 namespace screens_test {
@@ -54,6 +57,11 @@ struct SpyOpening {
     std::string screen;
     platform::Args args;
 };
+// Screens a test runs for real rather than spied.
+inline std::vector<std::string>& RealScreens() {
+    static std::vector<std::string> screens;
+    return screens;
+}
 inline std::vector<SpyOpening>& SpyOpenings() {
     static std::vector<SpyOpening> openings;
     return openings;
@@ -79,21 +87,28 @@ SCREENS_TEST_SPY(MCluePanel)
 SCREENS_TEST_SPY(MStoryPanel)
 SCREENS_TEST_SPY(MWeaponPanel)
 SCREENS_TEST_SPY(MStandbyTaskPanel)
+SCREENS_TEST_SPY(MGamePanel)
 #undef SCREENS_TEST_SPY
 
-class ScreenUIModule : public qelto::QUIModule {
-    QTYPE(ScreenUIModule, qelto::QUIModule)
+class ScreenUIModule : public MUIModule {
+    QTYPE(ScreenUIModule, MUIModule)
 public:
+    template <class SpyPanel>
+    void Spy(const std::string& screen) {
+        const auto& real = RealScreens();
+        if (std::find(real.begin(), real.end(), screen) == real.end())
+            AddLogic(qelto::QPanel::Create<SpyPanel>(), true);
+    }
     void Initialize() override {
-        QUIModule::Initialize();
-        AddLogic(qelto::QPanel::Create<MOverPanel>(), true);
-        AddLogic(qelto::QPanel::Create<SpyMGameStartPanel>(), true);
-        AddLogic(qelto::QPanel::Create<SpyMHomePanel>(), true);
-        AddLogic(qelto::QPanel::Create<SpyMGiftPanel>(), true);
-        AddLogic(qelto::QPanel::Create<SpyMCluePanel>(), true);
-        AddLogic(qelto::QPanel::Create<SpyMStoryPanel>(), true);
-        AddLogic(qelto::QPanel::Create<SpyMWeaponPanel>(), true);
-        AddLogic(qelto::QPanel::Create<SpyMStandbyTaskPanel>(), true);
+        MUIModule::Initialize();
+        Spy<SpyMGameStartPanel>("MGameStartPanel");
+        Spy<SpyMHomePanel>("MHomePanel");
+        Spy<SpyMGiftPanel>("MGiftPanel");
+        Spy<SpyMCluePanel>("MCluePanel");
+        Spy<SpyMStoryPanel>("MStoryPanel");
+        Spy<SpyMWeaponPanel>("MWeaponPanel");
+        Spy<SpyMStandbyTaskPanel>("MStandbyTaskPanel");
+        Spy<SpyMGamePanel>("MGamePanel");
     }
 };
 
@@ -164,6 +179,7 @@ protected:
             platform::GameObject::DestroyImmediate(entry->gameObject()->Self());
         qelto::QLoadModule::ResetStatics();
         SpyOpenings().clear();
+        RealScreens().clear();
         Launched() = false;
         CoreFixture::TearDown();
     }
@@ -231,6 +247,15 @@ protected:
         Frames(2);
     }
 
+    // Presses a button that shows and lets the UI module serve the openings it asked for.
+    void Click(const std::weak_ptr<platform::Button>& w) {
+        auto b = w.lock();
+        ASSERT_TRUE(b);
+        ASSERT_TRUE(b->gameObject()->activeInHierarchy()) << b->gameObject()->Name() << " is hidden";
+        b->Press();
+        Settle();
+    }
+
     // The warnings and errors logged so far, one a line.
     std::string Problems() {
         std::string out;
@@ -245,7 +270,7 @@ protected:
         for (platform::Type t :
              {&MGameStartPanel::StaticType(), &MHomePanel::StaticType(), &MGiftPanel::StaticType(),
               &MCluePanel::StaticType(), &MStoryPanel::StaticType(), &MWeaponPanel::StaticType(),
-              &MStandbyTaskPanel::StaticType()})
+              &MStandbyTaskPanel::StaticType(), &MGamePanel::StaticType()})
             if (auto panel = ui_->GetPanel(t); panel && ui_->IsPanelWillOpened(panel)) {
                 ui_->ClosePanel(panel);
                 open.push_back(panel);
