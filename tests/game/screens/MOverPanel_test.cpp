@@ -561,6 +561,40 @@ TEST_F(MOverPanelTest, TheSettingsDrawerTogglesTheVolumes) {
     EXPECT_FALSE(Visible(V().sound_effect_button));
 }
 
+TEST_F(MOverPanelTest, TheGiftButtonsOfferTheirModulesGiftOrHideWithoutOne) {
+    Reach(7);
+    save_->SetGetVideoDailyReward(1);
+    save_->SetOnlineGiftTime(TimeSpan{});
+    End(Row(kLevel1), false);
+    ASSERT_TRUE(Visible(V().daily_button));
+    ASSERT_TRUE(Visible(V().onlineGift_button));
+    auto daily = qelto::Q::Module<MDailyLoginModule>()->GetDailyGiftData();
+    ASSERT_TRUE(daily && daily->row());
+    Click(V().daily_button);
+    const auto* gift = SpiedMsg<GiftMsg>("MGiftPanel");
+    ASSERT_TRUE(gift);
+    EXPECT_EQ(gift->giftType, GiftType::DailyLogin);
+    EXPECT_EQ(gift->coin, daily->row()->coinReward);
+    EXPECT_EQ(gift->diamond, daily->row()->diamondReward);
+    CloseSpies();
+
+    // No daily record left for the player's band: the button goes.
+    for (const auto& data : save_->dailyDict().GetDatas()) save_->dailyDict().DelData(data);
+    SpyOpenings().clear();
+    Click(V().daily_button);
+    EXPECT_EQ(Spied(), Names{});
+    EXPECT_FALSE(Visible(V().daily_button));
+
+    auto online = qelto::Q::Module<MOnlineGiftModule>()->GetNowGiftMsg();
+    ASSERT_TRUE(online && online->row());
+    Click(V().onlineGift_button);
+    gift = SpiedMsg<GiftMsg>("MGiftPanel");
+    ASSERT_TRUE(gift);
+    EXPECT_EQ(gift->giftType, GiftType::OnlineGift);
+    EXPECT_EQ(gift->coin, online->row()->coinReward);
+    EXPECT_EQ(gift->diamond, online->row()->diamondReward);
+}
+
 TEST_F(MOverPanelTest, TheCoinTextFollowsTheItemModuleWhileOpenOnly) {
     End(Row(kLevel1), false);
     items_->ModifyItemCount(EItem::COIN, 1500000);
