@@ -25,7 +25,6 @@ MCluePanel::MCluePanel() : MPanel(kTemplateFile, kDynamicDepth) {}
 
 void MCluePanel::DoStart() {
     MPanel::DoStart();
-    MV = GetView<MCluePanelView>();
     if (!MV) {
         platform::Log::Error("MCluePanel: the template has no MCluePanelView; the popup stays empty");
         return;

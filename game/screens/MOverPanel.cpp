@@ -118,7 +118,6 @@ MOverPanel::MOverPanel() : MPanel(kTemplateFile, kDynamicDepth) {}
 
 void MOverPanel::DoStart() {
     MPanel::DoStart();
-    MV = GetView<MOverView>();
     if (!MV) {
         Log::Error("MOverPanel: the template has no MOverView; the screen stays empty");
         return;

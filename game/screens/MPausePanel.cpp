@@ -33,7 +33,6 @@ MPausePanel::MPausePanel() : MPanel(kTemplateFile, kDynamicDepth) {}
 
 void MPausePanel::DoStart() {
     MPanel::DoStart();
-    MV = GetView<MPausepanelView>();
     if (!MV) {
         platform::Log::Error("MPausePanel: the template has no MPausepanelView; the dialog stays empty");
         return;
