@@ -9,6 +9,7 @@
 #include "framework/core/QTools.h"
 #include "game/gameplay/ShootGameController.h"
 #include "game/screens/MCluePanel.h"
+#include "game/screens/MOverPanel.h"
 #include "platform/core/Time.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Selectable.h"
@@ -90,12 +91,38 @@ protected:
         record->winLose = 2;
         save_->SaveLevelMessageFromJsonUtility(record);
     }
+    void Reach(int h) { save_->SetHighestLevel(h); }
     std::shared_ptr<MPausePanel> Pause() { return qelto::Q::Panel<MPausePanel>(); }
 
     EmptyStage stage_;
     std::shared_ptr<NotingController> controller_;
     LevelRow row_;
 };
+
+// Every image of the shipped templates finds its sprite in the atlases the templates name.
+TEST_F(AroundLevelTest, TheShippedTemplatesBindEverySprite) {
+    Reach(7);
+    ASSERT_TRUE(OpenAndWait<MOverPanel>({overMsg{false, row_, 0}}));
+    ASSERT_TRUE(OpenAndWait<MCluePanel>({ClueMsg(row_, nullptr)}));
+    ASSERT_TRUE(OpenAndWait<MPausePanel>({PauseMsg(row_, controller_)}));
+    EXPECT_EQ(qelto::Q::Panel<MOverPanel>()->MV->MissingWidgets(), "");
+    for (const std::shared_ptr<qelto::QPanel>& panel :
+         {std::static_pointer_cast<qelto::QPanel>(qelto::Q::Panel<MOverPanel>()),
+          std::static_pointer_cast<qelto::QPanel>(qelto::Q::Panel<MCluePanel>()),
+          std::static_pointer_cast<qelto::QPanel>(Pause())}) {
+        SCOPED_TRACE(panel->templateName());
+        int images = 0;
+        for (auto* image : panel->sceneobject()->GetComponentsInChildren<platform::Image>(true)) {
+            ++images;
+            // The level-end screen's dim is a plain colour.
+            if (image->gameObject()->Name() == "Dim" && panel->templateName() == "over_panel") continue;
+            EXPECT_TRUE(image->sprite()) << image->gameObject()->Name();
+        }
+        EXPECT_GT(images, 3);
+    }
+    EXPECT_FALSE(log().Contains(platform::LogLevel::Warning, "MOverPanel"));
+    EXPECT_FALSE(log().Contains(platform::LogLevel::Error, "Panel"));
+}
 
 TEST_F(AroundLevelTest, ThePauseDialogShowsTheBasicClue) {
     PauseLevel();
