@@ -1,9 +1,8 @@
 #pragma once
-// A game screen over the real install package: an entry started from the shipped entry template through the
-// bootstrap, with the framework modules, the game's UI module and the progression, statistics and ads
-// modules, launched through the real launch loader (the sheets come from the package's bundles). The screens
-// a screen under test leads to are spies: they record the arguments they were opened with and open as plain
-// panels, so a test sees what was sent without running the next screen.
+// A game screen over the real install package: the game's own entry, started from the shipped entry template
+// through the bootstrap, launched into the game scene and its first screen (which the fixture closes). The
+// screens a screen under test leads to are spies in the game's UI module: they record the arguments they
+// were opened with and open as plain panels, so a test sees what was sent without running the next screen.
 #include <algorithm>
 #include <any>
 #include <memory>
@@ -22,6 +21,7 @@
 #include "game/bridges/RangersSDKModule.h"
 #include "game/progression/MArchive.h"
 #include "game/progression/MDailyLoginModule.h"
+#include "game/progression/MEntry.h"
 #include "game/progression/MItemModule.h"
 #include "game/progression/MLevelModule.h"
 #include "game/progression/MOnlineGiftModule.h"
@@ -112,45 +112,13 @@ public:
     }
 };
 
-inline bool& Launched() {
-    static bool launched = false;
-    return launched;
-}
-
-class ScreenEntry : public qelto::QEntry {
-    QTYPE(ScreenEntry, qelto::QEntry)
+// The game's entry with the test's UI module in place of the game's.
+class ScreenEntry : public MEntry {
+    QTYPE(ScreenEntry, MEntry)
 public:
     void AddAllModules() override {
-        QEntry::AddAllModules();
+        MEntry::AddAllModules();
         AddModule(std::make_shared<ScreenUIModule>());
-        AddModule(qelto::QArchiveModule::ReadFromPrefs<MArchive>());
-        AddModule(std::make_shared<MWeaponModule>());
-        AddModule(std::make_shared<MLevelModule>());
-        AddModule(std::make_shared<MItemModule>());
-        AddModule(std::make_shared<MstandbyTaskModule>());
-        AddModule(std::make_shared<MTimeModule>());
-        AddModule(std::make_shared<MTTsdkModule>());
-        AddModule(std::make_shared<MOpenModule>());
-        AddModule(std::make_shared<RangersSDKModule>());
-        AddModule(std::make_shared<MOnlineGiftModule>());
-        AddModule(std::make_shared<UmbrellaModule>());
-        AddModule(std::make_shared<MDailyLoginModule>());
-        AddModule(std::make_shared<MStatisticsModule>());
-    }
-    // The game modules' launch-time set-up, in the game's order.
-    void LaunchComplete() override {
-        GetModule<RangersSDKModule>()->Init();
-        GetModule<MWeaponModule>()->Init();
-        GetModule<MLevelModule>()->Init();
-        GetModule<MItemModule>()->Init();
-        GetModule<MstandbyTaskModule>()->Init();
-        GetModule<MOnlineGiftModule>()->Init();
-        GetModule<UmbrellaModule>()->Init();
-        GetModule<MDailyLoginModule>()->Init();
-        GetModule<MTTsdkModule>()->InitAllAD();
-        GetModule<MOpenModule>()->InitAndAdjustOpenDatas();
-        GetModule<MArchive>()->DoWhenPlayerLoginGame();
-        Launched() = true;
     }
 };
 
@@ -159,7 +127,6 @@ protected:
     void SetUp() override {
         CoreFixture::SetUp();
         SpyOpenings().clear();
-        Launched() = false;
         qelto::QLoadModule::ResetStatics();
         qelto::QBundle::useSyncWhenLoadAsset = true;
         qelto::QBundle::loadAssetFrame = -1;
@@ -180,12 +147,11 @@ protected:
         qelto::QLoadModule::ResetStatics();
         SpyOpenings().clear();
         RealScreens().clear();
-        Launched() = false;
         CoreFixture::TearDown();
     }
 
-    // Starts the bootstrap with the shipped entry template carrying ScreenEntry and runs until launch
-    // completion; then lets the held statistics records into the queue, as the first scene load does.
+    // Starts the bootstrap with the shipped entry template carrying ScreenEntry and runs until the game's
+    // first screen is up (the game scene entered, the first loading screen closed).
     void Launch() {
         std::string text, error;
         ASSERT_TRUE(qelto::QPlatform::ReadPackageFile("resources/entry.prefab.json", text, error)) << error;
@@ -207,8 +173,15 @@ protected:
         auto* launcher = qelto::QLaunchManager::instance();
         ASSERT_TRUE(launcher);
         launcher->SetEntryTemplate(entryTemplate);
-        ASSERT_TRUE(RunUntil([] { return Launched(); }, 600)) << "the launch never completed:\n"
-                                                              << Problems();
+        // The first screen is up once the entry has told the bridge who plays.
+        auto firstScreen = [this] {
+            for (const auto& call : bridge_->Calls())
+                if (call.member == "OnInitInfo") return true;
+            return false;
+        };
+        ASSERT_TRUE(RunUntil(firstScreen, 900)) << "the first screen never opened:\n" << Problems();
+        auto loading = qelto::Q::Panel<qelto::QFirstLoadingPanel>();
+        ASSERT_TRUE(RunUntil([&] { return loading && loading->isClosed(); }, 120));
         platform::Log::SetFilter(platform::LogLevel::Info);
         save_ = qelto::Q::ArchiveModule<MArchive>();
         items_ = qelto::Q::Module<MItemModule>();
@@ -219,12 +192,10 @@ protected:
         ui_ = qelto::Q::UIModule();
         over_ = qelto::Q::Panel<MOverPanel>();
         ASSERT_TRUE(save_ && items_ && levels_ && open_ && stats_ && weapons_ && ui_ && over_);
-        stats_->FillEventCommonValue(static_cast<const qelto::QStatDict*>(nullptr));
-        stats_->FillResourceCommonValue(static_cast<const qelto::QStatDict*>(nullptr));
+        // Each test starts with only the game scene behind it.
+        CloseSpies();
         bridge_->ClearCalls();
-        // As the game does once its first screens are up.
-        ui_->ClosePanel<qelto::QFirstLoadingPanel>(true);
-        Frames(1);
+        SpyOpenings().clear();
     }
 
     // Opens a panel by type through the UI module and runs until it is opened.
