@@ -71,27 +71,57 @@ const char* FullScreenPosName(FullScreenPos pos) {
 // ---------------------------------------------------------------------------------------------------------
 // View
 
-#define ARCHERY_OVER_WIDGETS(X)                                                                            \
-    X(coin_richlabel)                                                                                      \
-    X(diamond_richlabel)                                                                                   \
-    X(setting_recttransform)                                                                               \
-    X(sound_effect_button)                                                                                 \
-    X(sound_effect_close_image)                                                                            \
-    X(music_bg_button)                                                                                     \
-    X(music_bg_close_image) X(setting_button) X(daily_button) X(daily_richlabel) X(sbTask_button)          \
-        X(sbTask_richlabel) X(onlineGift_button) X(onlineGift_richlabel) X(online_redDot_image)            \
-            X(OpenWeaponPanel_button) X(OpenWeaponPanel_richlabel) X(weapon_guide_image)                   \
-                X(weapon_guide_richlabel) X(fail_recttransform) X(titele_faild_richlabel)                  \
-                    X(fail_levelStage_richlabel) X(faild_reason_richlabel) X(watchClue_button)             \
-                        X(watchClue_image) X(watchClue_richlabel) X(watchClue_tip_image)                   \
-                            X(watchClue_tip_richlabel) X(tip_1_richlabel) X(tip_2_richlabel)               \
-                                X(nowdamage_1_richlabel) X(nowdamage__richlabel) X(victory_recttransform)  \
-                                    X(titele_vectory_richlabel) X(rewardCount_text) X(reVectory_richlabel) \
-                                        X(continue_button) X(continue_richlabel) X(levelStage_richlabel)   \
-                                            X(restart_button) X(restart_guide_image)                       \
-                                                X(restart_guide_richlabel) X(back_button)                  \
-                                                    X(update_guide_image) X(update_guide_richlabel)        \
-                                                        X(umbrella_recttransform) X(umbrella_button)
+// One line per widget of the view, in its order.
+// clang-format off
+#define ARCHERY_OVER_WIDGETS(X) \
+    X(coin_richlabel) \
+    X(diamond_richlabel) \
+    X(setting_recttransform) \
+    X(sound_effect_button) \
+    X(sound_effect_close_image) \
+    X(music_bg_button) \
+    X(music_bg_close_image) \
+    X(setting_button) \
+    X(daily_button) \
+    X(daily_richlabel) \
+    X(sbTask_button) \
+    X(sbTask_richlabel) \
+    X(onlineGift_button) \
+    X(onlineGift_richlabel) \
+    X(online_redDot_image) \
+    X(OpenWeaponPanel_button) \
+    X(OpenWeaponPanel_richlabel) \
+    X(weapon_guide_image) \
+    X(weapon_guide_richlabel) \
+    X(fail_recttransform) \
+    X(titele_faild_richlabel) \
+    X(fail_levelStage_richlabel) \
+    X(faild_reason_richlabel) \
+    X(watchClue_button) \
+    X(watchClue_image) \
+    X(watchClue_richlabel) \
+    X(watchClue_tip_image) \
+    X(watchClue_tip_richlabel) \
+    X(tip_1_richlabel) \
+    X(tip_2_richlabel) \
+    X(nowdamage_1_richlabel) \
+    X(nowdamage__richlabel) \
+    X(victory_recttransform) \
+    X(titele_vectory_richlabel) \
+    X(rewardCount_text) \
+    X(reVectory_richlabel) \
+    X(continue_button) \
+    X(continue_richlabel) \
+    X(levelStage_richlabel) \
+    X(restart_button) \
+    X(restart_guide_image) \
+    X(restart_guide_richlabel) \
+    X(back_button) \
+    X(update_guide_image) \
+    X(update_guide_richlabel) \
+    X(umbrella_recttransform) \
+    X(umbrella_button)
+// clang-format on
 
 void MOverView::VisitFields(platform::FieldVisitor& v) {
     QView::VisitFields(v);
