@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "framework/core/QTools.h"
+#include "framework/resources/QSceneModule.h"
+#include "game/gameplay/GameScene.h"
+#include "game/gameplay/ShootGameController.h"
 #include "game/screens/ScreenMessages.h"
 #include "platform/core/GameObject.h"
 #include "platform/device/AdsSdk.h"
@@ -189,6 +192,29 @@ TEST_F(MOverPanelTest, AFirstClearPaysOnceAndARepeatedWinOrALossPaysNothing) {
     ASSERT_TRUE(OpenAndWait<MOverPanel>());
     EXPECT_EQ(Coins(), coins + reward);
     EXPECT_TRUE(Visible(V().victory_recttransform));
+}
+
+// The whole road: the game scene's controller ends a loaded level and its stage opens this screen a second
+// later with the controller's message.
+TEST_F(MOverPanelTest, ALevelWonThroughTheControllerOpensThisScreenWithItsReward) {
+    auto scene =
+        std::dynamic_pointer_cast<GameScene>(qelto::Q::Module<qelto::QSceneModule>()->currentScene());
+    ASSERT_TRUE(scene);
+    auto controller = scene->GameControllerAs<ShootGameController>();
+    ASSERT_TRUE(controller);
+    const auto coins = Coins();
+    controller->LoadGame(kLevel1);
+    ASSERT_TRUE(RunUntil([&] { return controller->LevelEntity != nullptr; }, 300)) << Problems();
+    controller->StartGame();
+    controller->OverGame(true, 0);
+    ASSERT_TRUE(RunUntil([&] { return over_->isOpened() && !over_->requestOpened(); }, 200)) << Problems();
+    ASSERT_TRUE(over_->message());
+    EXPECT_TRUE(over_->message()->IsVictory);
+    EXPECT_EQ(over_->levelKey, kLevel1);
+    EXPECT_EQ(Coins(), coins + Row(kLevel1)->Reward);
+    EXPECT_EQ(save_->HighestLevel(), 2);
+    EXPECT_EQ(save_->AllPlayTimes(), 1);
+    EXPECT_EQ(ShownWidgets(), Names{"continue"});
 }
 
 TEST_F(MOverPanelTest, AFirstClearCountsTheGiftCoolDownDownAndAReplayDoesNot) {
