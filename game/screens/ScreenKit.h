@@ -23,7 +23,7 @@ inline constexpr int kClickAudio = 10002;
 template <class T>
 T* W(const std::weak_ptr<T>& ref) {
     auto p = ref.lock();
-    return p && p->gameObject() ? p.get() : nullptr;
+    return platform::Alive(p) && p->gameObject() ? p.get() : nullptr;
 }
 
 template <class T>
@@ -70,7 +70,10 @@ void BindClick(const std::weak_ptr<platform::Button>& button, std::function<void
 
 template <class P>
 void OpenScreen(const platform::Args& args = {}) {
-    if (auto ui = qelto::Q::UIModule()) ui->OpenPanel<P>(false, nullptr, args);
+    if (auto ui = qelto::Q::UIModule())
+        ui->OpenPanel<P>(false, nullptr, args);
+    else
+        platform::Log::Error(std::string("no UI module to open ") + P::StaticType().FullName());
 }
 template <class P>
 void CloseScreen() {
