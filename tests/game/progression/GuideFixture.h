@@ -111,6 +111,9 @@ struct RowSpec {
         archiveParams.push_back(std::move(params));
         return *this;
     }
+    // A step with no archive condition is retired at its first launch; LevelBalance is never set, so this
+    // one is never retired.
+    RowSpec& KeepOpen() { return Archive(1); }
     RowSpec& Targets(std::vector<std::string> paths) {
         targetParams = std::move(paths);
         return *this;
