@@ -211,6 +211,12 @@ void MGuideModule::SettleNewStep(const Step& step) {
         auto key = ParseGuideNumber(FirstParam(params));
         auto other = key ? dict.GetData(*key) : nullptr;
         if (other && !other->completed() && !other->archive()) return;
+        // A later row has no record yet, so this step retires unseen: most likely a sheet mistake.
+        auto sheet = qelto::Q::SheetData<GuideSheetData>();
+        if (!other && key && sheet && sheet->GetRowData(*key, true))
+            platform::Log::Warning("MGuideModule: step " + std::to_string(step->key()) +
+                                   " waits on the later row " + std::to_string(*key) +
+                                   " and is retired unseen at the first launch");
     }
     step->ForceArchive();
 }

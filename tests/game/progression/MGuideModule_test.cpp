@@ -252,6 +252,8 @@ TEST_F(ReconcileTest, SavedStepsAreResetDeletedOrKeptAndNewRowsSettled) {
 
     EXPECT_TRUE(s(4008)->archive()) << "no archive conditions: retired at once";
     EXPECT_TRUE(s(4009)->archive()) << "waits on a row not made yet: passed";
+    EXPECT_TRUE(log().Contains(platform::LogLevel::Warning, "step 4009 waits on the later row 4010"));
+    EXPECT_EQ(log().Count("waits on the later row"), 1);
     EXPECT_FALSE(s(4010)->archive()) << "waits on itself";
     EXPECT_FALSE(s(4011)->archive());
     EXPECT_TRUE(log().Contains(platform::LogLevel::Error, "待完善的条件,LevelBalance"));
@@ -265,6 +267,21 @@ TEST_F(ReconcileTest, SavedStepsAreResetDeletedOrKeptAndNewRowsSettled) {
     EXPECT_EQ(guide_->StepsOf(AC::LevelBalance), (MGuideModule::StepList{s(4011)}));
     EXPECT_EQ(guide_->StepsOf(static_cast<TC>(9)).size(), 0u);
     EXPECT_TRUE(guide_->inGuide());
+}
+
+TEST_F(ReconcileTest, EveryShippedStepStartsOpenAtTheFirstLaunch) {
+    UseContentSheets();
+    StartGuide();
+    guide_->InitAfterLaunch();
+    auto sheet = qelto::Q::SheetData<GuideSheetData>();
+    ASSERT_TRUE(sheet && !sheet->rows().empty());
+    for (const auto& row : sheet->rows()) {
+        ASSERT_TRUE(Step(row->key)) << row->key;
+        EXPECT_FALSE(Step(row->key)->archive()) << row->key << " would be retired unseen";
+    }
+    EXPECT_FALSE(log().Contains(platform::LogLevel::Error, "需要处理"));
+    EXPECT_FALSE(log().Contains(platform::LogLevel::Error, "待完善的条件"));
+    EXPECT_FALSE(log().Contains("waits on the later row"));
 }
 
 TEST_F(ReconcileTest, WithoutTheGuideSheetTheSavedStepsAreKept) {
