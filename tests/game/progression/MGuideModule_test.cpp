@@ -176,6 +176,28 @@ TEST_F(GuideModuleTest, ARetiredStepLeavesEveryListOnceAndReleasesItsDependants)
     EXPECT_TRUE(guide_->inGuide());
 }
 
+// A step retired while a pass walks its list leaves that list; the pass still reaches the steps after it.
+TEST_F(GuideModuleTest, AStepRetiredInsideAPassDoesNotCostTheNextStepItsTurn) {
+    LaunchWith({
+        Spec(1001).Complete(kAnyClick).Archive(kGuideDone, {"1001"}),
+        Spec(1002)
+            .Trigger(kPre, {"1001"})
+            .Trigger(kOnTop, {"1"})
+            .Complete(kAnyClick)
+            .Archive(kGuideDone, {"1002"})
+            .Targets({kStart}),
+        Spec(1003).Trigger(kPre, {"1001"}).Trigger(kOnTop, {"1"}).Targets({kStart}).KeepOpen(),
+    });
+    // Taken at once as soon as it shows.
+    guide_->onGuideTrigger += [](const MGuideModule::Step& step, bool shown) {
+        if (shown && step->key() == 1002) step->UpdateCompleteConditionValue(CC::AnyClick, true);
+    };
+    Open<MHomePanel>();
+    seen_.clear();
+    Step(1001)->UpdateCompleteConditionValue(CC::AnyClick, true);
+    EXPECT_THAT(seen_, ElementsAre("C1001+", "T1002+", "C1002+", "A1002", "T1003+", "A1001"));
+}
+
 // ---- launch reconciliation ----
 
 class ReconcileTest : public GuideModuleTest {
