@@ -37,10 +37,15 @@ void Fill(MArchive& save) {
     FillFrom<MDailyLoginDataDict, DailyGiftSheetData>(save.dailyDict());
     if (auto guide = qelto::QSheetRegistry::GetSheet<GuideSheetData>()) {
         for (const auto& row : guide->rows()) {
-            auto step = std::make_shared<MGuideDynamicData>(row->key);
-            step->_triggerValues.assign(row->triggerConditions.size(), true);
-            step->_completeValues.assign(row->completeConditions.size(), true);
-            step->_archiveValues.assign(row->archiveConditions.size(), false);
+            // Shown and done, not retired: the flags as the save holds them.
+            auto step = std::make_shared<MGuideDynamicData>();
+            platform::ReadFields(
+                *step, platform::Json{
+                           {"_key", row->key},
+                           {"_triggerValues", std::vector<bool>(row->triggerConditions.size(), true)},
+                           {"_completeValues", std::vector<bool>(row->completeConditions.size(), true)},
+                           {"_archiveValues", std::vector<bool>(row->archiveConditions.size(), false)},
+                       });
             save.guideDict().AddData(step);
         }
     }

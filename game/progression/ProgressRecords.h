@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/data/QData.h"
+#include "game/progression/MGuideDynamicData.h"
 #include "game/sheets/Sheets.h"
 
 namespace archery {
@@ -121,21 +122,7 @@ void VisitFields(platform::FieldVisitor& v) override {
 }
 ;
 
-// ---- tutorial step (guide sheet): the saved flags; the step's behaviour belongs to the tutorial ----
-ARCHERY_RECORD_CLASS(MGuideDynamicData, GuideRowData, GuideSheetData)
-std::vector<bool> _triggerValues;
-std::vector<bool> _completeValues;
-std::vector<bool> _archiveValues;
-bool _archive = false;
-void VisitFields(platform::FieldVisitor& v) override {
-    MGuideDynamicDataBase::VisitFields(v);
-    v("_triggerValues", _triggerValues);
-    v("_completeValues", _completeValues);
-    v("_archiveValues", _archiveValues);
-    v("_archive", _archive);
-}
-}
-;
+// ---- tutorial step (guide sheet): MGuideDynamicData, its own header ----
 
 // ---- gifts: the key only ----
 ARCHERY_RECORD_CLASS(MOnlineGiftData, OnlineStandbyRowData, OnlineStandbySheetData)
@@ -162,7 +149,6 @@ public:
 };
 class MOpenDataDict : public RecordDict<MOpenData> {};
 class MLevelDataDict : public RecordDict<MLevelData> {};
-class MGuideDataDict : public RecordDict<MGuideDynamicData> {};
 class MMOnlineGiftDataDict : public RecordDict<MOnlineGiftData> {};
 class MUmbrellaDataDict : public RecordDict<MUmbrellaData> {};
 class MDailyLoginDataDict : public RecordDict<MDailyLoginData> {};
