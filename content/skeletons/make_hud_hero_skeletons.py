@@ -24,15 +24,7 @@ INK, WHITE = ui.INK, ui.WHITE
 SKIN_TONE = "#f2c29b"
 STRING = "#f5efe0"
 
-# Weapon tiers: limb colour, limb highlight, trim (tips, grip binding, arrow head), fletching.
-TIERS = [
-    ("#c98a4b", "#e0a765", "#7a4a1e", "#f24b3d"),
-    ("#8a5a34", "#a8744a", "#9aa3ad", "#2f9bef"),
-    ("#3fae7a", "#6fd4a0", "#ffd23f", "#8ee66b"),
-    ("#2f7fd0", "#7fd0ff", "#e2e2e2", "#ffffff"),
-    ("#d8382c", "#ff8a7a", "#ffd23f", "#ffc94d"),
-    ("#f0b820", "#fff08a", "#9a5cf0", "#c9a2ff"),
-]
+TIERS = ui.BOW_TIERS  # the weapon screens draw the same tiers
 SKINS = [f"bow_{i + 1}" for i in range(len(TIERS))]
 
 

@@ -33,6 +33,15 @@ CYAN = ("#b8fbff", "#4fe3f0", "#1fb2d6", "#0d6e8a")
 SKY = ("#8fd8ff", "#d8f3ff")  # backdrop sky top, bottom
 GRASS = ("#7ccf4f", "#4f9e34")
 NIGHT = "#1a2233"  # dark overlays
+# Weapon tiers (bow_1 ... bow_6): limb colour, limb highlight, trim (tips, grip binding, arrow head), fletching.
+BOW_TIERS = [
+    ("#c98a4b", "#e0a765", "#7a4a1e", "#f24b3d"),
+    ("#8a5a34", "#a8744a", "#9aa3ad", "#2f9bef"),
+    ("#3fae7a", "#6fd4a0", "#ffd23f", "#8ee66b"),
+    ("#2f7fd0", "#7fd0ff", "#e2e2e2", "#ffffff"),
+    ("#d8382c", "#ff8a7a", "#ffd23f", "#ffc94d"),
+    ("#f0b820", "#fff08a", "#9a5cf0", "#c9a2ff"),
+]
 
 atlases = {}  # atlas name -> {sprite: settings}
 
@@ -517,6 +526,69 @@ def make_choose():
         save(A, name, badge(pal) + ["-compose", "over"] + shift(art, 32, 30), (160, 160))
 
 
+# ---- Weapon: the weapon screens' tier pictures and frames ----
+
+def weapon_picture(limb, light, trim, feather, tier):
+    """A bow drawn upright with an arrow nocked across it, in the tier's colours; gems on the grip by tier."""
+    arc = "arc 30,20 290,300 125,235"
+    out = (["-fill", "none", "-stroke", INK, "-strokewidth", "34", "-draw", arc,
+            "-stroke", limb, "-strokewidth", "22", "-draw", arc,
+            "-stroke", light, "-strokewidth", "6", "-draw", "arc 38,30 282,290 135,225",
+            "-stroke", INK, "-strokewidth", "7", "-draw", "line 86,46 86,274",
+            "-stroke", "#f5efe0", "-strokewidth", "3", "-draw", "line 86,46 86,274",
+            # the arrow: shaft, head and fletching
+            "-stroke", INK, "-strokewidth", "14", "-draw", "line 40,160 262,160",
+            "-stroke", "#d9b382", "-strokewidth", "6", "-draw", "line 40,160 262,160", "-stroke", "none",
+            "-fill", INK, "-draw", "polygon 306,160 250,130 250,190",
+            "-fill", trim, "-draw", "polygon 294,160 257,140 257,180",
+            "-fill", INK, "-draw", "polygon 30,160 62,132 92,132 68,160 92,188 62,188",
+            "-fill", feather, "-draw", "polygon 40,160 65,138 80,138 60,160 80,182 65,182",
+            # tips and the grip binding
+            "-fill", INK, "-draw", "circle 86,46 86,28", "-draw", "circle 86,274 86,256"] +
+           rr(14, 122, 56, 198, 12) +
+           ["-fill", trim, "-draw", "circle 86,46 86,36", "-draw", "circle 86,274 86,264"] + rr(20, 128, 50, 192, 8))
+    for i in range(tier - 1):
+        y = 140 + (i % 3) * 20 if tier > 1 else 160
+        out += ["-fill", INK, "-draw", f"circle 35,{y} 35,{y - 8}", "-fill", CYAN[1] if i < 3 else RED[1],
+                "-draw", f"circle 35,{y} 35,{y - 5}"]
+    return out
+
+
+def make_weapon():
+    A = "Weapon"
+    for i, (limb, light, trim, feather) in enumerate(BOW_TIERS):
+        save(A, f"weapon_{i + 1}", weapon_picture(limb, light, trim, feather, i + 1), (320, 320))
+    # The round stage behind the main picture and the boxes of the upgrade's two tiers.
+    save(A, "weapon_stage", ["-fill", WOOD_DARK, "-draw", "circle 200,200 200,2", "-fill", WOOD,
+                             "-draw", "circle 200,200 200,12", "-fill", CREAM_DARK, "-draw", "circle 200,200 200,26",
+                             "-fill", CREAM, "-draw", "circle 200,200 200,46"], (400, 400))
+    save(A, "tier_box", ["-fill", WOOD_DARK] + rr(0, 0, 199, 199, 36) + ["-fill", WOOD] + rr(6, 6, 193, 193, 30) +
+         ["-fill", CREAM] + rr(16, 16, 183, 183, 24), (200, 200), {"border": [48, 48, 48, 48]})
+    save(A, "next_arrow", glyph([("fill", "polygon 90,48 50,12 50,34 8,34 8,62 50,62 50,84")], fill=GREEN[1], o=5),
+         (96, 96))
+    import math
+    rays = []
+    for i in range(16):
+        a0, a1 = i * math.pi / 8, i * math.pi / 8 + math.pi / 18
+        rays += ["-draw", f"polygon 200,200 {200 + 200 * math.cos(a0):.1f},{200 + 200 * math.sin(a0):.1f} "
+                          f"{200 + 200 * math.cos(a1):.1f},{200 + 200 * math.sin(a1):.1f}"]
+    save(A, "weapon_glow", ["-fill", "rgba(255,240,138,0.5)"] + rays +
+         ["-fill", "rgba(255,255,255,0.45)", "-draw", "circle 200,200 200,110"], (400, 400))
+    save(A, "forge_spark", ["-fill", "rgba(255,154,31,0.55)", "-draw", "circle 100,100 100,10",
+                            "-fill", "rgba(255,240,138,0.85)"] + star_points_draw(100, 100, 92, 34) +
+         ["-fill", "rgba(255,255,255,0.9)", "-draw", "circle 100,100 100,78"], (200, 200))
+
+
+def star_points_draw(cx, cy, ro, ri):
+    import math
+    pts = []
+    for k in range(16):
+        r = ro if k % 2 == 0 else ri
+        a = k * math.pi / 8
+        pts.append(f"{cx + r * math.cos(a):.1f},{cy + r * math.sin(a):.1f}")
+    return ["-draw", "polygon " + " ".join(pts)]
+
+
 def shift(args, dx, dy):
     """Draw arguments moved by (dx, dy): composites at their offset, draws through a translation."""
     out = []
@@ -543,7 +615,7 @@ def write_settings():
 if __name__ == "__main__":
     only = set(sys.argv[1:])
     for name, make in (("Common", make_common), ("Game", make_game), ("GameStart", make_gamestart),
-                       ("Home", make_home), ("Over", make_over), ("Choose", make_choose)):
+                       ("Home", make_home), ("Over", make_over), ("Choose", make_choose), ("Weapon", make_weapon)):
         if not only or name in only:
             make()
     if not only:

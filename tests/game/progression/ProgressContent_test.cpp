@@ -70,7 +70,7 @@ TEST_F(ProgressContent, WeaponTiersCanBeForgedAndNeverLoseDamage) {
         EXPECT_GE(row->maxStar, 1);
         EXPECT_GT(row->forgeExp, 0);
         EXPECT_GT(row->updateExp, 0);
-        EXPECT_GE(row->forgeCoin, 0);
+        EXPECT_LT(row->forgeCoin, 0) << "a forge costs coins: forgeCoin is the change it makes";
         EXPECT_GE(row->updateCoin, 0);
         EXPECT_GE(row->updateDiamond, 0);
         EXPECT_GE(row->damagePromoteRate, 0.f);
