@@ -457,6 +457,9 @@ void MWeaponPanel::FlyOver() {
     auto* to = Live(MV->weapon_image);
     auto* next = Live(MV->new_weapon_image);
     auto comp = std::make_shared<MArrowComp>(rectTransform(), spriteAtlas());
+    // The tier has already risen: the flight starts from the picture of the tier left behind.
+    if (auto* picture = comp->MV ? Live(comp->MV->weapon_image) : nullptr; picture && from)
+        picture->SetSprite(from->sprite());
     auto self = std::weak_ptr<MWeaponPanel>(SharedAs<MWeaponPanel>());
     comp->DoAnimation(from ? from->transform() : nullptr, to ? to->transform() : nullptr,
                       next ? next->sprite() : nullptr, [self](bool) {

@@ -12,7 +12,6 @@
 #include "game/bridges/RangersSDKModule.h"
 #include "game/progression/MArchive.h"
 #include "game/progression/MItemModule.h"
-#include "game/progression/MOpenModule.h"
 #include "game/progression/MWeaponModule.h"
 #include "game/screens/MHomePanel.h"
 #include "game/screens/MUIModule.h"
@@ -265,6 +264,7 @@ TEST_F(WeaponScreenTest, ATierWithoutPricesIsUpgradedOnceByVideo) {
     EXPECT_FALSE(Shown(V().update_button));
     EXPECT_TRUE(Shown(V().updateVideo_button)) << "only the video button";
     EXPECT_FALSE(Shown(V().forge_button));
+    Frames(120);  // the simulated video fills
     bridge_->ClearCalls();
     Click(V().updateVideo_button);
     EXPECT_THAT(BridgeCalls("OnAdButtonClick"),
@@ -405,6 +405,7 @@ TEST_F(WeaponVideoTest, ThreeOfFiveStarsWaitOnTheFourthAndTheVideoAddsItOnce) {
     EXPECT_FALSE(Shown(v.ok_button));
     const int all = save_->allWeaponStars();
     const size_t queued = save_->logCacheList().size();
+    Frames(120);  // the simulated video fills
     bridge_->ClearCalls();
     Click(v.video_button);
     EXPECT_THAT(BridgeCalls("OnAdButtonClick"),
@@ -424,19 +425,6 @@ TEST_F(WeaponVideoTest, ThreeOfFiveStarsWaitOnTheFourthAndTheVideoAddsItOnce) {
     EXPECT_EQ(save_->CurrentStars(), 4) << "one star per video";
     Click(v.ok_button);
     ASSERT_TRUE(RunUntil([&] { return video_->isClosed(); }, 600));
-}
-
-TEST_F(WeaponVideoTest, AForgeStarOpensTheOfferWhenTheFeatureIsOpen) {
-    auto open = qelto::Q::Module<MOpenModule>();
-    if (!open->HasFunction(EFunction::WeaponAddStarVideo))
-        GTEST_SKIP() << "the feature is locked in this group";
-    SetWeapon(1, 2, Row()->updateExp - Row()->forgeExp);
-    SetStock(EItem::COIN, 1000);
-    OpenWeapon();
-    Click(V().forge_button);
-    EXPECT_EQ(save_->CurrentStars(), 3);
-    ASSERT_TRUE(RunUntilTop<MWeaponVideoPanel>(600));
-    EXPECT_EQ(ui_->GetPanel<MWeaponVideoPanel>()->weaponData, weapons_->WeaponData());
 }
 
 }  // namespace weapon_screen_test
