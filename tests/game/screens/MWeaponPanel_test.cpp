@@ -19,10 +19,14 @@
 #include "game/screens/WeaponScreenKit.h"
 #include "platform/anim/Tween.h"
 #include "platform/core/Time.h"
+#include "platform/desktop/Renderer.h"
+#include "platform/desktop/Screenshot.h"
+#include "platform/desktop/Window.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
 #include "tests/game/progression/EntryFixture.h"
+#include "tests/platform/desktop/DesktopTestKit.h"
 
 namespace weapon_screen_test {
 
@@ -425,6 +429,65 @@ TEST_F(WeaponVideoTest, ThreeOfFiveStarsWaitOnTheFourthAndTheVideoAddsItOnce) {
     EXPECT_EQ(save_->CurrentStars(), 4) << "one star per video";
     Click(v.ok_button);
     ASSERT_TRUE(RunUntil([&] { return video_->isClosed(); }, 600));
+}
+
+// Drawn off-screen: the forge mode shows the tier's picture with its lit stars in gold and the orange forge
+// button; the upgrade mode the two tiers' boxes and the green update button; the offer its purple video
+// button.
+TEST_F(WeaponVideoTest, TheDrawnScreensShowTheirPicturesStarsAndButtons) {
+    auto frame = platform::DesktopWindow::OpenOffscreen(540, 960);
+    ASSERT_TRUE(frame);
+    platform::SceneRenderer renderer(frame->renderer());
+    auto draw = [&](const std::string& name) {
+        Frames(2);
+        renderer.DrawFrame();
+        platform::PixelImage img;
+        EXPECT_TRUE(frame->ReadLastFrame(img));
+        EXPECT_TRUE(platform::WritePng(img, (dataDir() / name).string()));
+        return img;
+    };
+    // Reddish, greenish, golden: the channel that leads.
+    auto red = [](std::uint32_t p) {
+        return (p >> 16 & 255) > (p >> 8 & 255) + 40 && (p >> 16 & 255) > (p & 255) + 80;
+    };
+    auto green = [](std::uint32_t p) {
+        return (p >> 8 & 255) > (p >> 16 & 255) + 30 && (p >> 8 & 255) > (p & 255) + 30;
+    };
+    auto gold = [](std::uint32_t p) {
+        return (p >> 16 & 255) > 200 && (p >> 8 & 255) > 150 && (p & 255) < 140;
+    };
+    auto purple = [](std::uint32_t p) {
+        return (p & 255) > (p >> 8 & 255) + 60 && (p >> 16 & 255) > (p >> 8 & 255) + 20;
+    };
+
+    SetWeapon(1, 3, 40);
+    SetStock(EItem::COIN, 1234);
+    OpenWeapon({WeaponMsg(true)});
+    Frames(40);
+    const auto forge = draw("weapon_forge.png");
+    // The forge button (orange) under the centre, the first star slot lit (gold), the fifth empty.
+    EXPECT_TRUE(red(desktoptest::RgbAt(forge, 0.5f, 0.5f + 500.f / 1920 + 0.03f)))
+        << std::hex << desktoptest::RgbAt(forge, 0.5f, 0.78f);
+    const float starsY = 0.5f - (-10.f + 200 - 140) / 1920;
+    const auto lit = desktoptest::RgbAt(forge, 0.5f - 260.f / 1080, starsY);
+    const auto empty = desktoptest::RgbAt(forge, 0.5f + 260.f / 1080, starsY);
+    EXPECT_TRUE(gold(lit)) << std::hex << lit;
+    EXPECT_FALSE(gold(empty)) << std::hex << empty;
+
+    SetWeapon(1, 5);
+    SetStock(EItem::COIN, 100000);
+    panel_->initWeaponPanel(false);
+    const auto upgrade = draw("weapon_upgrade.png");
+    EXPECT_TRUE(green(desktoptest::RgbAt(upgrade, 0.5f, 0.5f + 510.f / 1920 + 0.03f)));
+    EXPECT_TRUE(green(desktoptest::RgbAt(upgrade, 0.5f, 0.5f - 250.f / 1920)))
+        << "the arrow between the tiers";
+
+    SetWeapon(1, 3);
+    OpenVideo();
+    Frames(40);
+    const auto offer = draw("weapon_video.png");
+    EXPECT_TRUE(purple(desktoptest::RgbAt(offer, 0.5f, 0.5f + 350.f / 1920)))
+        << std::hex << desktoptest::RgbAt(offer, 0.5f, 0.5f + 350.f / 1920);
 }
 
 }  // namespace weapon_screen_test
