@@ -431,6 +431,32 @@ TEST_F(WeaponVideoTest, ThreeOfFiveStarsWaitOnTheFourthAndTheVideoAddsItOnce) {
     ASSERT_TRUE(RunUntil([&] { return video_->isClosed(); }, 600));
 }
 
+// The unlock sheet opens the star video at tier 1 with 2 stars: the forge that earns the second star offers
+// the third; the forge that fills the tier offers nothing and plays the full tier's effect.
+TEST_F(WeaponVideoTest, TheForgeThatEarnsAStarOpensTheOfferForTheTiersRecord) {
+    SetWeapon(1, 1, 0);
+    weapons_->WeaponData()->nowExp = Row()->updateExp - Row()->forgeExp;
+    SetStock(EItem::COIN, 1000);
+    OpenWeapon();
+    Click(V().forge_button);
+    EXPECT_EQ(save_->CurrentStars(), 2);
+    ASSERT_TRUE(RunUntilTop<MWeaponVideoPanel>(600)) << Problems();
+    video_ = ui_->GetPanel<MWeaponVideoPanel>();
+    EXPECT_EQ(video_->weaponData, weapons_->WeaponData());
+    EXPECT_THAT(Stars(), testing::ElementsAre("wait", "grey", "grey"));
+    Click(video_->MV->cancel_button);
+    ASSERT_TRUE(RunUntil([&] { return video_->isClosed(); }, 600));
+    EXPECT_EQ(save_->CurrentStars(), 2) << "skipping adds nothing";
+
+    SetWeapon(1, 4, Row()->updateExp - Row()->forgeExp);
+    panel_->initWeaponPanel(false);
+    Click(V().forge_button);
+    EXPECT_EQ(save_->CurrentStars(), 5);
+    Frames(5);
+    EXPECT_FALSE(ui_->IsPanelWillOpened<MWeaponVideoPanel>()) << "no star is left to add";
+    EXPECT_TRUE(Shown(V().update_effect_recttransform));
+}
+
 // Drawn off-screen: the forge mode shows the tier's picture with its lit stars in gold and the orange forge
 // button; the upgrade mode the two tiers' boxes and the green update button; the offer its purple video
 // button.
