@@ -78,21 +78,22 @@ F["mask_image"] = mask = image("Mask", (0, 0), (0, 0), "Common", "popup_bg", ray
 mask.d["rect"] = rect(stretch=True)
 body = N("Body", stretch=True)
 root.add(mask, body)
-coinBox = image("CoinBox", (-230, 850), (320, 96), "Common", "stock_bg", sliced=True)
-coinBox.add(image("Icon", (-120, 0), (84, 84), "Common", "icon_coin"))
-F["coin_text"] = t = text("Count", (30, 0), (220, 80), 48, WHITE); coinBox.add(t)
-diaBox = image("DiamondBox", (230, 850), (320, 96), "Common", "stock_bg", sliced=True)
-diaBox.add(image("Icon", (-120, 0), (84, 84), "Common", "icon_diamond"))
-F["diamond_text"] = t = text("Count", (30, 0), (220, 80), 48, WHITE); diaBox.add(t)
+# The stocks sit exactly over the home screen's, which shows through when there is no mask.
+coinBox = image("CoinBox", (-350, 830), (300, 88), "Common", "stock_bg", sliced=True)
+coinBox.add(image("Icon", (-110, 0), (96, 96), "Common", "icon_coin"))
+F["coin_text"] = t = text("Count", (36, 0), (190, 80), 48, WHITE); coinBox.add(t)
+diaBox = image("DiamondBox", (-10, 830), (300, 88), "Common", "stock_bg", sliced=True)
+diaBox.add(image("Icon", (-110, 0), (96, 96), "Common", "icon_diamond"))
+F["diamond_text"] = t = text("Count", (36, 0), (190, 80), 48, WHITE); diaBox.add(t)
 panel = image("Panel", (0, -10), (960, 1480), "Common", "panel_frame", raycast=True, sliced=True)
 body.add(coinBox, diaBox, panel)
-title = image("Title", (0, 730), (560, 140), "Common", "panel_title", sliced=True)
+title = image("Title", (0, 712), (560, 140), "Common", "panel_title", sliced=True)
 title.add(image("Icon", (0, 10), (110, 110), "Common", "icon_weapon"))
 panel.add(title)
 
 # forge block
 F["updateStar_recttransform"] = forge = N("Forge", (0, 200), (900, 1000))
-F["weaponName_text"] = t = text("Name", (0, 420), (700, 90), 64); forge.add(t)
+F["weaponName_text"] = t = text("Name", (0, 395), (700, 90), 64); forge.add(t)
 stage = image("Stage", (0, 150), (440, 440), "Weapon", "weapon_stage"); forge.add(stage)
 F["effect_exp_recttransform"] = fx = image("ForgeEffect", (0, 150), (440, 440), "Weapon", "forge_spark", active=False)
 F["weapon_image"] = w = image("Weapon", (0, 150), (360, 360), "Weapon", "weapon_1"); forge.add(w, fx)
@@ -111,7 +112,7 @@ forge.add(bar)
 
 # upgrade block
 F["updateLevel_recttransform"] = up = N("Upgrade", (0, 200), (900, 1000), active=False)
-F["allstar_update_recttransform"] = frames = N("Stars", (0, 420), (600, 90)); up.add(frames)
+F["allstar_update_recttransform"] = frames = N("Stars", (0, 395), (600, 90)); up.add(frames)
 for i in range(5):
     frames.add(image(f"Star{i + 1}", (-200 + 100 * i, 0), (92, 92), "Common", "icon_star"))
 def tier_box(name, x, prefix):

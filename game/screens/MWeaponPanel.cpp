@@ -3,6 +3,7 @@
 #include <any>
 
 #include "framework/core/Q.h"
+#include "framework/core/QTools.h"
 #include "framework/resources/QLoadModule.h"
 #include "game/bridges/MTTsdkModule.h"
 #include "game/bridges/RangersSDKModule.h"
@@ -35,12 +36,6 @@ constexpr int kStarSlots = 5;
 constexpr int kVideo = static_cast<int>(VideoState::UpdateWeapon);
 constexpr const char* kUpdateWeapon = "UpdateWeapon";
 
-// The home screen's hero shows the tier's bow once the home screen can take a skin.
-template <class H>
-void ChangeHomeSkin(H& home, const std::string& skin) {
-    if constexpr (requires { home.changeSkin(skin); }) home.changeSkin(skin);
-}
-
 void ShowChildren(platform::RectTransform* parent, int shown) {
     if (!parent) return;
     for (int i = 0; i < parent->childCount() && i < kStarSlots; ++i)
@@ -48,7 +43,7 @@ void ShowChildren(platform::RectTransform* parent, int shown) {
 }
 
 std::string DamageText(std::int64_t damage) {
-    return KeyText(MWeaponPanel::kDamageText, {MWeaponPanel::changeNumFormat(damage)});
+    return qelto::QTools::GetLanguageText(MWeaponPanel::kDamageText, {MWeaponPanel::changeNumFormat(damage)});
 }
 }  // namespace
 
@@ -109,13 +104,13 @@ MArrowComp::MArrowComp(platform::Transform* parent, const std::shared_ptr<platfo
     auto weapons = qelto::Q::Module<MWeaponModule>();
     auto data = weapons ? weapons->WeaponData() : nullptr;
     auto row = data ? data->row() : nullptr;
-    if (auto* image = Live(MV->weapon_image); image && row && atlas)
+    if (auto* image = W(MV->weapon_image); image && row && atlas)
         image->SetSprite(atlas->GetSprite(row->weaponSprite));
 }
 
 void MArrowComp::DoAnimation(platform::Transform* from, platform::Transform* to,
                              std::shared_ptr<platform::Sprite> sprite, std::function<void(bool)> completion) {
-    auto* image = MV ? Live(MV->weapon_image) : nullptr;
+    auto* image = MV ? W(MV->weapon_image) : nullptr;
     if (!image || !from || !to) {
         platform::Log::Warning("MArrowComp: no picture or no end points; the fly-over is skipped");
         if (completion) completion(true);
@@ -138,7 +133,7 @@ void MArrowComp::DoAnimation(platform::Transform* from, platform::Transform* to,
 void MArrowComp::Arrived(platform::Transform* to) {
     PlaySound(kArriveAudio);
     Show(MV->update_recttransform, true);
-    auto* image = Live(MV->weapon_image);
+    auto* image = W(MV->weapon_image);
     if (!image) return;
     image->SetSprite(_newSprite);
     auto self = std::weak_ptr<MArrowComp>(SharedAs<MArrowComp>());
@@ -149,7 +144,7 @@ void MArrowComp::Arrived(platform::Transform* to) {
         [self, target] {
             auto me = self.lock();
             if (!me || me->isDestroyed() || !platform::Alive(target)) return;
-            auto* pic = Live(me->MV->weapon_image);
+            auto* pic = W(me->MV->weapon_image);
             if (!pic) return;
             auto back = platform::Tweens::Move(pic->transform(), target->transform()->position(), 0.5f);
             back->OnComplete([self] {
@@ -178,7 +173,7 @@ void MArrowComp::DoDestroy() {
     _newSprite.reset();
     if (MV) {
         Show(MV->update_recttransform, false);
-        if (auto* image = Live(MV->weapon_image)) image->transform()->SetLocalScale({1, 1, 1});
+        if (auto* image = W(MV->weapon_image)) image->transform()->SetLocalScale({1, 1, 1});
     }
     QPoolUIComponent::DoDestroy();
 }
@@ -194,24 +189,36 @@ void MWeaponPanel::DoStart() {
         return;
     }
     allComp_.clear();
-    SetText(MV->forge_text, KeyText(kForgeText));
-    SetText(MV->update_text, KeyText(kUpdateText));
-    SetText(MV->CloseWeaponPane_richlabel, KeyText(kBackText));
-    SetText(MV->update_video_richlabel, KeyText(kUpdateVideoText));
+    SetText(MV->forge_text, qelto::QTools::GetLanguageText(kForgeText));
+    SetText(MV->update_text, qelto::QTools::GetLanguageText(kUpdateText));
+    SetText(MV->CloseWeaponPane_richlabel, qelto::QTools::GetLanguageText(kBackText));
+    SetText(MV->update_video_richlabel, qelto::QTools::GetLanguageText(kUpdateVideoText));
     auto self = std::weak_ptr<MWeaponPanel>(SharedAs<MWeaponPanel>());
-    OnClick(MV->forge_button, [self] {
-        if (auto me = self.lock()) me->UpdateWeapon(updateState::Star);
-    });
-    OnClick(MV->update_button, [self] {
-        if (auto me = self.lock()) me->UpdateWeapon(updateState::Level);
-    });
-    OnClick(MV->updateVideo_button, [self] {
-        if (auto me = self.lock()) me->OnUpdateVideo();
-    });
-    OnClick(MV->CloseWeaponPanel_button, [self] {
-        if (auto me = self.lock()) me->Back();
-    });
-    if (auto* image = Live(MV->weapon_image))
+    BindClick(
+        MV->forge_button,
+        [self] {
+            if (auto me = self.lock()) me->UpdateWeapon(updateState::Star);
+        },
+        false);
+    BindClick(
+        MV->update_button,
+        [self] {
+            if (auto me = self.lock()) me->UpdateWeapon(updateState::Level);
+        },
+        false);
+    BindClick(
+        MV->updateVideo_button,
+        [self] {
+            if (auto me = self.lock()) me->OnUpdateVideo();
+        },
+        false);
+    BindClick(
+        MV->CloseWeaponPanel_button,
+        [self] {
+            if (auto me = self.lock()) me->Back();
+        },
+        false);
+    if (auto* image = W(MV->weapon_image))
         weapon_saoguang = image->gameObject()->GetComponent<platform::Animator>();
 }
 
@@ -297,7 +304,7 @@ std::shared_ptr<const WeaponRowData> MWeaponPanel::NextRow() const {
 }
 
 void MWeaponPanel::playEffect() {
-    if (MV) PlayParticles(Live(MV->update_effect_recttransform));
+    if (MV) PlayParticles(W(MV->update_effect_recttransform));
 }
 
 void MWeaponPanel::initWeaponPanel(bool isChangeSkin) {
@@ -308,7 +315,7 @@ void MWeaponPanel::initWeaponPanel(bool isChangeSkin) {
         return;
     }
     const int stars = arModule->CurrentStars();
-    if (auto* slots = Live(MV->allstart_gray_recttransform)) {
+    if (auto* slots = W(MV->allstart_gray_recttransform)) {
         for (int i = 0; i < slots->childCount() && i < kStarSlots; ++i) {
             auto* slot = slots->GetChild(i);
             slot->gameObject()->SetActive(i < row->maxStar);
@@ -322,7 +329,7 @@ void MWeaponPanel::initWeaponPanel(bool isChangeSkin) {
             }
         }
     }
-    ShowChildren(Live(MV->allstar_update_recttransform), row->maxStar);
+    ShowChildren(W(MV->allstar_update_recttransform), row->maxStar);
 
     auto next = NextRow();
     const bool full = stars >= row->maxStar;
@@ -341,27 +348,27 @@ void MWeaponPanel::initWeaponPanel(bool isChangeSkin) {
     SetText(MV->update_diaCost_text, changeNumFormat(row->updateDiamond));
     SetText(MV->forge_cost_text, changeNumFormat(row->forgeCoin));
 
-    const std::string name = KeyText(row->weaponName);
+    const std::string name = qelto::QTools::GetLanguageText(row->weaponName);
     SetText(MV->weaponName_text, name);
     SetText(MV->old_weaponName_text, name);
     auto sprite = GetSprite(row->weaponSprite);
-    if (auto* image = Live(MV->weapon_image)) image->SetSprite(sprite);
-    if (auto* image = Live(MV->old_weapon_image)) image->SetSprite(sprite);
+    if (auto* image = W(MV->weapon_image)) image->SetSprite(sprite);
+    if (auto* image = W(MV->old_weapon_image)) image->SetSprite(sprite);
     const int damage = wModule->WeaponData()->weaponDamage();
     SetText(MV->damage_text, DamageText(damage));
     SetText(MV->old_damage_text, DamageText(damage));
     if (next) {
-        SetText(MV->new_weaponName_text, KeyText(next->weaponName));
+        SetText(MV->new_weaponName_text, qelto::QTools::GetLanguageText(next->weaponName));
         SetText(MV->new_damage_text, DamageText(next->baseDamage));
-        if (auto* image = Live(MV->new_weapon_image)) image->SetSprite(GetSprite(next->weaponSprite));
+        if (auto* image = W(MV->new_weapon_image)) image->SetSprite(GetSprite(next->weaponSprite));
     }
-    if (auto* bar = Live(MV->exp_scrollbar)) {
+    if (auto* bar = W(MV->exp_scrollbar)) {
         const float exp = static_cast<float>(wModule->WeaponData()->nowExp);
         bar->SetSize(full ? 1.f : row->updateExp > 0 ? exp / static_cast<float>(row->updateExp) : 0.f);
     }
     if (isChangeSkin) {
         if (auto home = _uiModule ? _uiModule->GetPanel<MHomePanel>() : nullptr)
-            ChangeHomeSkin(*home, row->weaponSkin);
+            home->changeSkin(row->weaponSkin);
     }
     changeForgeButtonState();
 }
@@ -374,12 +381,12 @@ void MWeaponPanel::changeForgeButtonState() {
     const auto diamonds = itemModule->GetItemCount(static_cast<int>(EItem::DIAMOND));
     // The forge's own test: forgeCoin is the signed change a forge makes to the coins.
     const bool forgeOk = coins + row->forgeCoin >= 0;
-    if (auto* b = Live(MV->forge_button)) b->SetInteractable(forgeOk);
-    if (auto* t = Live(MV->forge_cost_text)) t->SetColor(forgeOk ? kWhite : kRed);
+    if (auto* b = W(MV->forge_button)) b->SetInteractable(forgeOk);
+    if (auto* t = W(MV->forge_cost_text)) t->SetColor(forgeOk ? kWhite : kRed);
     const bool coinOk = coins >= row->updateCoin, diamondOk = diamonds >= row->updateDiamond;
-    if (auto* t = Live(MV->update_coinCost_text)) t->SetColor(coinOk ? kWhite : kRed);
-    if (auto* t = Live(MV->update_diaCost_text)) t->SetColor(diamondOk ? kWhite : kRed);
-    if (auto* b = Live(MV->update_button)) b->SetInteractable(coinOk && diamondOk);
+    if (auto* t = W(MV->update_coinCost_text)) t->SetColor(coinOk ? kWhite : kRed);
+    if (auto* t = W(MV->update_diaCost_text)) t->SetColor(diamondOk ? kWhite : kRed);
+    if (auto* b = W(MV->update_button)) b->SetInteractable(coinOk && diamondOk);
 }
 
 void MWeaponPanel::UpdateWeapon(updateState state) {
@@ -419,9 +426,9 @@ void MWeaponPanel::Forge() {
     wModule->UpdateWeapon([self](bool changeSkin) {
         if (auto me = self.lock()) me->initWeaponPanel(changeSkin);
     });
-    PlayParticles(Live(MV->effect_exp_recttransform));
+    PlayParticles(W(MV->effect_exp_recttransform));
     PlaySound(kForgeAudio);
-    if (auto* image = Live(MV->weapon_image)) {
+    if (auto* image = W(MV->weapon_image)) {
         image->gameObject()->SetActive(false);
         image->gameObject()->SetActive(true);
     }
@@ -453,12 +460,12 @@ void MWeaponPanel::Upgrade() {
 
 void MWeaponPanel::FlyOver() {
     if (!MV || !rectTransform()) return;
-    auto* from = Live(MV->old_weapon_image);
-    auto* to = Live(MV->weapon_image);
-    auto* next = Live(MV->new_weapon_image);
+    auto* from = W(MV->old_weapon_image);
+    auto* to = W(MV->weapon_image);
+    auto* next = W(MV->new_weapon_image);
     auto comp = std::make_shared<MArrowComp>(rectTransform(), spriteAtlas());
     // The tier has already risen: the flight starts from the picture of the tier left behind.
-    if (auto* picture = comp->MV ? Live(comp->MV->weapon_image) : nullptr; picture && from)
+    if (auto* picture = comp->MV ? W(comp->MV->weapon_image) : nullptr; picture && from)
         picture->SetSprite(from->sprite());
     auto self = std::weak_ptr<MWeaponPanel>(SharedAs<MWeaponPanel>());
     comp->DoAnimation(from ? from->transform() : nullptr, to ? to->transform() : nullptr,

@@ -11,6 +11,7 @@
 #include "framework/ui/QPoolUIComponent.h"
 #include "game/progression/ProgressionTypes.h"
 #include "game/screens/MPanel.h"
+#include "game/screens/ScreenMessages.h"
 #include "platform/core/Event.h"
 
 namespace platform {
@@ -35,11 +36,6 @@ struct WeaponRowData;
 
 // What the cost buttons do.
 enum class updateState { Level = 0, Star = 1 };
-
-struct WeaponMsg {
-    bool needMask = true;
-    explicit WeaponMsg(bool needMask) : needMask(needMask) {}
-};
 
 class MWeaponView : public qelto::QView {
     QTYPE(MWeaponView, qelto::QView)

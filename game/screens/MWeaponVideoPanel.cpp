@@ -3,6 +3,7 @@
 #include <any>
 
 #include "framework/core/Q.h"
+#include "framework/core/QTools.h"
 #include "framework/ui/QUIModule.h"
 #include "game/bridges/MTTsdkModule.h"
 #include "game/bridges/RangersSDKModule.h"
@@ -29,7 +30,7 @@ constexpr int kFirstStar = 3;
 
 template <class T>
 platform::GameObject* ObjectOf(const std::weak_ptr<T>& w) {
-    auto* c = Live(w);
+    auto* c = W(w);
     return c ? c->gameObject() : nullptr;
 }
 
@@ -78,19 +79,22 @@ void MWeaponVideoPanel::DoStart() {
             "MWeaponVideoPanel: the template has no MWeaponVideoView; the offer stays empty");
         return;
     }
-    SetText(MV->cancel_richlabel, KeyText(kCancelText));
-    SetText(MV->video_reward_richlabel, KeyText(kVideoText));
-    SetText(MV->tips_richlabel, KeyText(kTipsText));
-    SetText(MV->ok_richlabel, KeyText(kOkText));
+    SetText(MV->cancel_richlabel, qelto::QTools::GetLanguageText(kCancelText));
+    SetText(MV->video_reward_richlabel, qelto::QTools::GetLanguageText(kVideoText));
+    SetText(MV->tips_richlabel, qelto::QTools::GetLanguageText(kTipsText));
+    SetText(MV->ok_richlabel, qelto::QTools::GetLanguageText(kOkText));
     auto self = std::weak_ptr<MWeaponVideoPanel>(SharedAs<MWeaponVideoPanel>());
     auto close = [self] {
         if (auto me = self.lock()) me->Close();
     };
-    OnClick(MV->ok_button, close);
-    OnClick(MV->cancel_button, close);
-    OnClick(MV->video_button, [self] {
-        if (auto me = self.lock()) me->OnVideo();
-    });
+    BindClick(MV->ok_button, close, false);
+    BindClick(MV->cancel_button, close, false);
+    BindClick(
+        MV->video_button,
+        [self] {
+            if (auto me = self.lock()) me->OnVideo();
+        },
+        false);
 }
 
 void MWeaponVideoPanel::Open(bool direct, const platform::Args& args) {
@@ -109,16 +113,17 @@ void MWeaponVideoPanel::Open(bool direct, const platform::Args& args) {
     _rewarded = false;
     if (!MV) return;
     auto row = weaponData ? weaponData->row() : nullptr;
-    SetText(MV->title_richlabel, KeyText(kTitle));
+    SetText(MV->title_richlabel, qelto::QTools::GetLanguageText(kTitle));
     SetText(MV->describe_richlabel,
-            KeyText(kDescribe, {std::to_string((mArchive ? mArchive->CurrentStars() : 0) + 1)}));
+            qelto::QTools::GetLanguageText(kDescribe,
+                                           {std::to_string((mArchive ? mArchive->CurrentStars() : 0) + 1)}));
     Show(MV->video_button, row != nullptr);
     Show(MV->tips_richlabel, true);
     Show(MV->cancel_button, true);
     Show(MV->ok_button, false);
     if (row) {
-        SetText(MV->weaponName_text, KeyText(row->weaponName));
-        if (auto* image = Live(MV->weapon_image)) image->SetSprite(GetSprite(row->weaponSprite));
+        SetText(MV->weaponName_text, qelto::QTools::GetLanguageText(row->weaponName));
+        if (auto* image = W(MV->weapon_image)) image->SetSprite(GetSprite(row->weaponSprite));
     }
     auto self = std::weak_ptr<MWeaponVideoPanel>(SharedAs<MWeaponVideoPanel>());
     if (auto ads = qelto::Q::Module<MTTsdkModule>(); ads && row) {
@@ -183,8 +188,8 @@ void MWeaponVideoPanel::onVideoComplete() {
     if (auto ui = qelto::Q::UIModule())
         if (auto weapon = ui->GetPanel<MWeaponPanel>()) weapon->initWeaponPanel(false);
     const int stars = mArchive->CurrentStars();
-    SetText(MV->title_richlabel, KeyText(kTitleDone));
-    SetText(MV->describe_richlabel, KeyText(kDescribeDone, {std::to_string(stars)}));
+    SetText(MV->title_richlabel, qelto::QTools::GetLanguageText(kTitleDone));
+    SetText(MV->describe_richlabel, qelto::QTools::GetLanguageText(kDescribeDone, {std::to_string(stars)}));
     weaponData->SetVideoStarTimes(weaponData->VideoStarTimes() - 1);
     Show(MV->tips_richlabel, false);
     Show(MV->video_button, false);

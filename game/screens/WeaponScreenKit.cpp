@@ -1,7 +1,6 @@
 #include "game/screens/WeaponScreenKit.h"
 
 #include "framework/core/Q.h"
-#include "framework/core/QTools.h"
 #include "framework/services/QAudioModule.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/ParticleSystem.h"
@@ -56,10 +55,6 @@ void PlayParticles(platform::Transform* effect) {
         .OnComplete([weak = std::weak_ptr<platform::GameObject>(object)] {
             if (auto o = weak.lock(); platform::Alive(o)) o->SetActive(false);
         });
-}
-
-void OnClick(const std::weak_ptr<platform::Button>& button, std::function<void()> f) {
-    if (auto* b = Live(button)) b->onClick().AddListener(std::move(f));
 }
 
 }  // namespace archery::weaponkit

@@ -11,6 +11,7 @@
 #include "framework/core/EPrefsKey.h"
 #include "platform/io/JsonText.h"
 #include "platform/io/Prefs.h"
+#include "tests/app/GameRun.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFiles.h"
 
@@ -23,16 +24,7 @@ class FirstScreensTest : public ::testing::Test {
 protected:
     testing_support::ChildResult Run(const std::string& bridgeLog, std::vector<std::string> extra = {},
                                      const char* frames = "600") {
-        std::vector<std::string> argv = {ARCHERY_BINARY_DIR "/app/archery",
-                                         "--headless",
-                                         "--frames",
-                                         frames,
-                                         "--data-dir",
-                                         Data(),
-                                         "--bridge-log",
-                                         (tmp.path() / bridgeLog).string(),
-                                         "--clock",
-                                         "2026-03-02 09:00:00"};
+        auto argv = apptest::GameRunArgv(Data(), (tmp.path() / bridgeLog).string(), frames);
         argv.insert(argv.end(), extra.begin(), extra.end());
         return testing_support::RunChild({.argv = argv});
     }

@@ -31,8 +31,6 @@
 namespace weapon_screen_test {
 
 using namespace archery;
-using archery::weaponkit::Live;
-using archery::weaponkit::Shown;
 
 class WeaponScreenTest : public entry_test::EntryFixture {
 protected:
@@ -71,12 +69,10 @@ protected:
         ASSERT_TRUE(panel_->MV);
     }
     MWeaponView& V() { return *panel_->MV; }
-    std::string TextOf(const std::weak_ptr<platform::Text>& t) {
-        return Live(t) ? Live(t)->text() : "<none>";
-    }
-    platform::Color ColorOf(const std::weak_ptr<platform::Text>& t) { return Live(t)->color(); }
+    std::string TextOf(const std::weak_ptr<platform::Text>& t) { return W(t) ? W(t)->text() : "<none>"; }
+    platform::Color ColorOf(const std::weak_ptr<platform::Text>& t) { return W(t)->color(); }
     static void Click(const std::weak_ptr<platform::Button>& b) {
-        if (auto* button = Live(b)) button->Press();
+        if (auto* button = W(b)) button->Press();
     }
     // The calls of one method on the analytics bridge, as "a|b|c".
     std::vector<std::string> BridgeCalls(const std::string& method) {
@@ -103,7 +99,7 @@ protected:
     }
     int LitStars() {
         int lit = 0;
-        auto* slots = Live(V().allstart_gray_recttransform);
+        auto* slots = W(V().allstart_gray_recttransform);
         for (int i = 0; i < slots->childCount(); ++i) {
             auto* slot = slots->GetChild(i)->gameObject();
             lit += slot->activeSelf() && slot->transform()->GetChild(0)->gameObject()->activeSelf();
@@ -140,7 +136,7 @@ TEST_F(WeaponScreenTest, AForgePaysItsSignedCostOnlyWhenTheCoinsCoverIt) {
     ASSERT_EQ(Row()->forgeCoin, -500);
     SetStock(EItem::COIN, 400);
     OpenWeapon();
-    EXPECT_FALSE(Live(V().forge_button)->interactable()) << "400 coins do not cover 500";
+    EXPECT_FALSE(W(V().forge_button)->interactable()) << "400 coins do not cover 500";
     EXPECT_EQ(ColorOf(V().forge_cost_text), weaponkit::kRed);
     EXPECT_EQ(TextOf(V().forge_cost_text), "-500");
     const size_t queued = save_->logCacheList().size();
@@ -151,7 +147,7 @@ TEST_F(WeaponScreenTest, AForgePaysItsSignedCostOnlyWhenTheCoinsCoverIt) {
     EXPECT_TRUE(BridgeCalls("OnCostCoins").empty());
 
     SetStock(EItem::COIN, 500);
-    EXPECT_TRUE(Live(V().forge_button)->interactable()) << "the button follows the stock";
+    EXPECT_TRUE(W(V().forge_button)->interactable()) << "the button follows the stock";
     EXPECT_EQ(ColorOf(V().forge_cost_text), weaponkit::kWhite);
     EXPECT_EQ(TextOf(V().coin_text), "500");
     Click(V().forge_button);
@@ -192,7 +188,7 @@ TEST_F(WeaponScreenTest, AnUpgradeChargesBothPricesOnlyWhenBothAreCovered) {
     SetStock(EItem::DIAMOND, 19);
     OpenWeapon();
     EXPECT_TRUE(Shown(V().update_button));
-    EXPECT_FALSE(Live(V().update_button)->interactable());
+    EXPECT_FALSE(W(V().update_button)->interactable());
     EXPECT_EQ(ColorOf(V().update_coinCost_text), weaponkit::kWhite);
     EXPECT_EQ(ColorOf(V().update_diaCost_text), weaponkit::kRed);
     EXPECT_EQ(TextOf(V().update_coinCost_text), "2.0K");
@@ -206,7 +202,7 @@ TEST_F(WeaponScreenTest, AnUpgradeChargesBothPricesOnlyWhenBothAreCovered) {
     EXPECT_TRUE(panel_->allComp().empty());
 
     SetStock(EItem::DIAMOND, 25);
-    EXPECT_TRUE(Live(V().update_button)->interactable());
+    EXPECT_TRUE(W(V().update_button)->interactable());
     const size_t queued = save_->logCacheList().size();
     Click(V().update_button);
     EXPECT_EQ(save_->weaponLevel, 4);
@@ -233,13 +229,13 @@ TEST_F(WeaponScreenTest, TheStarSlotsAndBlocksFollowTheModeAndTheTier) {
     EXPECT_TRUE(Shown(V().forge_button));
     EXPECT_FALSE(Shown(V().update_button));
     EXPECT_FALSE(Shown(V().updateVideo_button));
-    EXPECT_EQ(ShownSlots(Live(V().allstart_gray_recttransform)), Row()->maxStar);
+    EXPECT_EQ(ShownSlots(W(V().allstart_gray_recttransform)), Row()->maxStar);
     EXPECT_EQ(LitStars(), 3);
-    EXPECT_FLOAT_EQ(Live(V().exp_scrollbar)->size(), 50.f / Row()->updateExp);
+    EXPECT_FLOAT_EQ(W(V().exp_scrollbar)->size(), 50.f / Row()->updateExp);
     EXPECT_EQ(TextOf(V().weaponName_text), "Wooden Bow");
     EXPECT_EQ(TextOf(V().damage_text),
               "Damage " + MWeaponPanel::changeNumFormat(weapons_->WeaponData()->weaponDamage()));
-    EXPECT_EQ(Live(V().weapon_image)->sprite()->Name(), "weapon_1");
+    EXPECT_EQ(W(V().weapon_image)->sprite()->Name(), "weapon_1");
 
     // A forge that completes the tier switches to the upgrade with both tiers side by side.
     SetWeapon(1, 4, Row()->updateExp - Row()->forgeExp);
@@ -253,9 +249,9 @@ TEST_F(WeaponScreenTest, TheStarSlotsAndBlocksFollowTheModeAndTheTier) {
     EXPECT_TRUE(Shown(V().update_effect_recttransform)) << "the full tier's effect";
     EXPECT_TRUE(Shown(V().coinCost_recttransform));
     EXPECT_FALSE(Shown(V().diamondCost_recttransform)) << "tier 1 costs no diamonds";
-    EXPECT_EQ(ShownSlots(Live(V().allstar_update_recttransform)), 5);
+    EXPECT_EQ(ShownSlots(W(V().allstar_update_recttransform)), 5);
     EXPECT_EQ(TextOf(V().new_weaponName_text), "Bamboo Bow");
-    EXPECT_EQ(Live(V().new_weapon_image)->sprite()->Name(), "weapon_2");
+    EXPECT_EQ(W(V().new_weapon_image)->sprite()->Name(), "weapon_2");
     EXPECT_EQ(LitStars(), 5);
 }
 
@@ -316,15 +312,15 @@ TEST_F(WeaponScreenTest, TheFlyOverEndsOnTheNewPictureAndClosingGivesItBack) {
     ASSERT_EQ(panel_->allComp().size(), 1u);
     auto comp = std::dynamic_pointer_cast<MArrowComp>(panel_->allComp()[0]);
     ASSERT_TRUE(comp && comp->MV);
-    auto* picture = Live(comp->MV->weapon_image);
+    auto* picture = W(comp->MV->weapon_image);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->sprite()->Name(), "weapon_1");
-    EXPECT_EQ(Live(V().weapon_image)->sprite()->Name(), "weapon_1") << "refreshed only when the flight lands";
+    EXPECT_EQ(W(V().weapon_image)->sprite()->Name(), "weapon_1") << "refreshed only when the flight lands";
     Frames(45);  // the picture reached the middle: the new tier's picture
     EXPECT_EQ(picture->sprite()->Name(), "weapon_2");
     EXPECT_TRUE(Shown(comp->MV->update_recttransform));
     Frames(80);  // 1.1 s later the screen refreshes
-    EXPECT_EQ(Live(V().weapon_image)->sprite()->Name(), "weapon_2");
+    EXPECT_EQ(W(V().weapon_image)->sprite()->Name(), "weapon_2");
     Frames(40);
     EXPECT_TRUE(comp->isDestroyed()) << "back in the pool after the second move";
 
@@ -403,7 +399,7 @@ TEST_F(WeaponVideoTest, ThreeOfFiveStarsWaitOnTheFourthAndTheVideoAddsItOnce) {
     OpenVideo();
     EXPECT_THAT(Stars(), testing::ElementsAre("lit", "wait", "grey"));
     auto& v = *video_->MV;
-    EXPECT_EQ(Live(v.describe_richlabel)->text(), "Watch a video to raise your weapon to 4 stars");
+    EXPECT_EQ(W(v.describe_richlabel)->text(), "Watch a video to raise your weapon to 4 stars");
     EXPECT_TRUE(Shown(v.video_button));
     EXPECT_TRUE(Shown(v.cancel_button));
     EXPECT_FALSE(Shown(v.ok_button));
@@ -418,8 +414,8 @@ TEST_F(WeaponVideoTest, ThreeOfFiveStarsWaitOnTheFourthAndTheVideoAddsItOnce) {
     EXPECT_EQ(save_->allWeaponStars(), all + 1);
     EXPECT_EQ(weapons_->WeaponData()->VideoStarTimes(), 0);
     EXPECT_THAT(Stars(), testing::ElementsAre("lit", "new", "grey"));
-    EXPECT_EQ(Live(v.title_richlabel)->text(), "Star added");
-    EXPECT_EQ(Live(v.describe_richlabel)->text(), "Your weapon now has 4 stars!");
+    EXPECT_EQ(W(v.title_richlabel)->text(), "Star added");
+    EXPECT_EQ(W(v.describe_richlabel)->text(), "Your weapon now has 4 stars!");
     EXPECT_TRUE(Shown(v.ok_button));
     EXPECT_FALSE(Shown(v.video_button));
     EXPECT_FALSE(Shown(v.tips_richlabel));
