@@ -3,8 +3,6 @@
 #include <string>
 
 #include "framework/core/Q.h"
-#include "game/bridges/MTTsdkModule.h"
-#include "game/bridges/RangersSDKModule.h"
 #include "game/progression/MArchive.h"
 #include "game/progression/MItemModule.h"
 #include "game/progression/MOnlineGiftModule.h"
@@ -12,6 +10,7 @@
 #include "game/progression/UmbrellaModule.h"
 #include "game/screens/OpenMessage.h"
 #include "game/screens/ScreenWidgets.h"
+#include "game/screens/VideoOffer.h"
 #include "platform/core/Time.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
@@ -125,15 +124,7 @@ void MGiftPanel::InitPanel() {
     if (!texts) return;  // TaskReward: no screen offers it
     state = texts->state;
     _videoLabel = texts->label;
-    if (auto ads = qelto::Q::Module<MTTsdkModule>()) {
-        auto self = std::weak_ptr<MGiftPanel>(SharedAs<MGiftPanel>());
-        ads->LoadVideoAd(
-            static_cast<int>(state),
-            [self] {
-                if (auto p = self.lock()) p->onVideoComplete();
-            },
-            AdMsg(AdPosTypeName(AdPosType::MultiReward), texts->label));
-    }
+    LoadVideoOffer(state, texts->label, SharedAs<MGiftPanel>(), &MGiftPanel::onVideoComplete);
     SetKey(MV->title_richlabel, texts->title);
     SetKey(MV->describe_richlabel, texts->describe);
     SetKey(MV->video_richlabel, texts->video);
@@ -189,14 +180,8 @@ void MGiftPanel::NormalGet() {
 
 void MGiftPanel::VideoGet() {
     PlayClick();
-    auto ads = qelto::Q::Module<MTTsdkModule>();
-    if (!ads) return;
-    const int purpose = static_cast<int>(state);
-    if (ads->HasVedioComplete(purpose)) ads->ShowVideo(purpose);
     // The same purpose and label as the load (the online and umbrella offers load "TripleReward").
-    if (auto rangers = qelto::Q::Module<RangersSDKModule>())
-        rangers->OnAdButtonClick(AdTypeName(AdType::RewardVideo), AdPosTypeName(AdPosType::MultiReward),
-                                 _videoLabel);
+    ShowVideoOffer(state, _videoLabel);
 }
 
 void MGiftPanel::onVideoComplete() {

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "framework/core/Q.h"
-#include "game/bridges/MTTsdkModule.h"
 #include "game/bridges/RangersSDKModule.h"
 #include "game/progression/MItemModule.h"
 #include "game/progression/MStatisticsModule.h"
 #include "game/screens/MRewardPanel.h"
 #include "game/screens/OpenMessage.h"
 #include "game/screens/ScreenWidgets.h"
+#include "game/screens/VideoOffer.h"
 #include "platform/core/Time.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Selectable.h"
@@ -57,15 +57,7 @@ void MVideoPopPanel::Open(bool direct, const platform::Args& args) {
     if (!MV) return;
     SetKey(MV->describe_richlabel, msg->des);
     if (auto* video = Live(MV->video_button)) video->SetInteractable(true);
-    if (auto ads = qelto::Q::Module<MTTsdkModule>()) {
-        auto self = std::weak_ptr<MVideoPopPanel>(SharedAs<MVideoPopPanel>());
-        ads->LoadVideoAd(
-            static_cast<int>(VideoState::sbTask),
-            [self] {
-                if (auto p = self.lock()) p->moreReward();
-            },
-            AdMsg(AdPosTypeName(AdPosType::MultiReward), kLabel));
-    }
+    LoadVideoOffer(VideoState::sbTask, kLabel, SharedAs<MVideoPopPanel>(), &MVideoPopPanel::moreReward);
     Show(MV->cancel_button, false);
     remainTime = kCancelDelay;
 }
@@ -87,13 +79,7 @@ void MVideoPopPanel::backHome() {
 
 void MVideoPopPanel::PlayVideo() {
     PlayClick();
-    auto ads = qelto::Q::Module<MTTsdkModule>();
-    if (!ads) return;
-    const int purpose = static_cast<int>(VideoState::sbTask);
-    if (ads->HasVedioComplete(purpose)) ads->ShowVideo(purpose);
-    if (auto rangers = qelto::Q::Module<RangersSDKModule>())
-        rangers->OnAdButtonClick(AdTypeName(AdType::RewardVideo), AdPosTypeName(AdPosType::MultiReward),
-                                 kLabel);
+    ShowVideoOffer(VideoState::sbTask, kLabel);
 }
 
 void MVideoPopPanel::moreReward() {
