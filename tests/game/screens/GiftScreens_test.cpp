@@ -19,11 +19,15 @@
 #include "game/screens/MVideoPopPanel.h"
 #include "game/screens/ScreenWidgets.h"
 #include "platform/core/Time.h"
+#include "platform/desktop/Renderer.h"
+#include "platform/desktop/Screenshot.h"
+#include "platform/desktop/Window.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Sprite.h"
 #include "tests/game/progression/EntryFixture.h"
+#include "tests/platform/desktop/DesktopTestKit.h"
 
 namespace gift_screens_test {
 
@@ -531,6 +535,56 @@ TEST_F(TaskScreensTest, ClosingGivesTheWidgetsBackAndReopeningBuildsThemAgain) {
     for (const auto& comp : panel->comps()) EXPECT_FALSE(comp->isDestroyed());
     EXPECT_EQ(LabelOf(panel->MV->title_richlabel), Text(50001));
     EXPECT_EQ(Errors(), "");
+}
+
+// ---- drawn ----
+
+// Each screen drawn off-screen over the first screen: its popup frame and its buttons in their colours.
+TEST_F(TaskScreensTest, TheScreensDrawTheirFramesAndButtons) {
+    Launch();
+    auto frame = platform::DesktopWindow::OpenOffscreen(540, 960);
+    ASSERT_TRUE(frame);
+    platform::SceneRenderer renderer(frame->renderer());
+    auto draw = [&](const std::string& name) {
+        Frames(1);
+        renderer.DrawFrame();
+        platform::PixelImage img;
+        EXPECT_TRUE(frame->ReadLastFrame(img));
+        EXPECT_TRUE(platform::WritePng(img, (dataDir() / name).string()));
+        return img;
+    };
+    auto red = [](std::uint32_t p) { return (p >> 16) & 255; };
+    auto green = [](std::uint32_t p) { return (p >> 8) & 255; };
+    auto blue = [](std::uint32_t p) { return p & 255; };
+
+    auto gift = Open<MGiftPanel>({GiftMsg(GiftType::OnlineGift, 1500, 10)});
+    Frames(130);
+    const auto giftShot = draw("gift.png");
+    // The video button (purple) below the rewards, the plain claim (orange) below it.
+    const auto video = desktoptest::RgbAt(giftShot, 0.5f - 180.f / 1080, 0.5f + 240.f / 1920);
+    EXPECT_GT(blue(video), green(video)) << std::hex << video;
+    const auto plain = desktoptest::RgbAt(giftShot, 0.5f + 150.f / 1080, 0.5f + 400.f / 1920);
+    EXPECT_GT(red(plain), blue(plain)) << std::hex << plain;
+    UI()->ClosePanel(gift);
+    ASSERT_TRUE(Closed<MGiftPanel>());
+
+    Open<MRewardPanel>({RewardMsg(RewardType::Video, {EItem::COIN, EItem::DIAMOND}, {4500, 30})});
+    const auto rewardShot = draw("reward.png");
+    const auto ok = desktoptest::RgbAt(rewardShot, 0.5f + 150.f / 1080, 0.5f + 240.f / 1920);
+    EXPECT_GT(green(ok), blue(ok)) << std::hex << ok;
+    UI()->ClosePanel<MRewardPanel>();
+    ASSERT_TRUE(Closed<MRewardPanel>());
+
+    const auto now = MArchive::Now();
+    SetLastClaims({now.AddSeconds(-600), platform::DateTime{0}, now.AddSeconds(-3000)});
+    OpenTasks();
+    const auto tasksShot = draw("tasks.png");
+    const auto panelBody = desktoptest::RgbAt(tasksShot, 0.5f, 0.5f);
+    EXPECT_GT(red(panelBody), 180u) << "the cream panel body" << std::hex << panelBody;
+
+    Open<MVideoPopPanel>({VideoPopMsg(130003, qelto::Q::RowData<StandbyRowData>(10002))});
+    Frames(130);
+    draw("videopop.png");
 }
 
 }  // namespace gift_screens_test
