@@ -374,6 +374,39 @@ TEST_F(GiftScreensTest, AnEmptyRewardShowsNoItem) {
     EXPECT_FALSE(Shown(reward->MV->item_2_image));
 }
 
+struct RewardCase {
+    std::vector<EItem> items;
+    std::vector<int> amounts;
+    std::vector<std::pair<std::string, std::string>> shown;  // icon, text of the items shown
+};
+
+TEST_F(GiftScreensTest, RewardItemsShowTheirIconsAndCompactAmounts) {
+    Launch();
+    const std::vector<RewardCase> cases = {
+        {{EItem::EXP, EItem::DIAMOND}, {3, 2000}, {{"icon_exp", "+3"}, {"icon_diamond", "+2.0K"}}},
+        {{EItem::COIN}, {1500000}, {{"icon_coin", "+1.5M"}}},
+        // Only the first two of more.
+        {{EItem::DIAMOND, EItem::COIN, EItem::EXP}, {1, 2, 3}, {{"icon_diamond", "+1"}, {"icon_coin", "+2"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.front().second);
+        auto reward = Open<MRewardPanel>({RewardMsg(RewardType::Normal, c.items, c.amounts)});
+        const auto& v = *reward->MV;
+        const std::weak_ptr<platform::Image> images[] = {v.item_1_image, v.item_2_image};
+        const std::weak_ptr<platform::RichLabel> labels[] = {v.item_1_richlabel, v.item_2_richlabel};
+        for (std::size_t i = 0; i < 2; ++i) {
+            ASSERT_EQ(Shown(images[i]), i < c.shown.size()) << i;
+            if (i >= c.shown.size()) continue;
+            auto sprite = Live(images[i])->sprite();
+            ASSERT_TRUE(sprite);
+            EXPECT_EQ(sprite->Name(), c.shown[i].first);
+            EXPECT_EQ(LabelOf(labels[i]), c.shown[i].second);
+        }
+        UI()->ClosePanel(reward);
+        ASSERT_TRUE(Closed<MRewardPanel>());
+    }
+}
+
 // ---- idle tasks ----
 
 class TaskScreensTest : public GiftScreensTest {
