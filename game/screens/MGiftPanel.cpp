@@ -8,6 +8,7 @@
 #include "game/progression/MOnlineGiftModule.h"
 #include "game/progression/MStatisticsModule.h"
 #include "game/progression/UmbrellaModule.h"
+#include "game/screens/MOverPanel.h"
 #include "game/screens/OpenMessage.h"
 #include "game/screens/ScreenWidgets.h"
 #include "game/screens/VideoOffer.h"
@@ -47,6 +48,15 @@ void SendPair(const char* event, const GiftMsg& gift, const std::string& paramet
     if (!stats) return;
     stats->MSendResourceData(event, static_cast<int>(EItem::COIN), parameter, multiplier * gift.coin);
     stats->MSendResourceData(event, static_cast<int>(EItem::DIAMOND), parameter, multiplier * gift.diamond);
+}
+
+// The level-end screen's share of its gift's video (it drops the interstitials and shows the triple reward),
+// where that screen has one.
+template <class Over>
+void RunOverVideoReward() {
+    if constexpr (requires(Over & over) { over.GetVideoReward(); }) {
+        if (auto over = qelto::Q::Panel<Over>()) over->GetVideoReward();
+    }
 }
 
 void SendAd(const char* adName) {
@@ -211,6 +221,7 @@ void MGiftPanel::onVideoComplete() {
             break;
         case GiftType::OverGift:
             m = 2;
+            RunOverVideoReward<MOverPanel>();
             SendAd("end_bonus");
             break;
         case GiftType::TaskReward:

@@ -8,6 +8,7 @@
 #include "game/progression/MItemModule.h"
 #include "game/progression/MStatisticsModule.h"
 #include "game/progression/MstandbyTaskModule.h"
+#include "game/screens/MHomePanel.h"
 #include "game/screens/MVideoPopPanel.h"
 #include "game/screens/ScreenWidgets.h"
 #include "platform/ui/Graphic.h"
@@ -35,6 +36,14 @@ std::string RotatingText(const std::vector<int>& keys, int k) {
     if (keys.empty()) return "";
     const int n = static_cast<int>(keys.size());
     return qelto::QTools::GetLanguageText(keys[static_cast<std::size_t>(((k % n) + n) % n)]);
+}
+
+// The home screen recomputes when its tasks are ready, where it keeps those times.
+template <class Home>
+void RefreshHomeTaskTimes() {
+    if constexpr (requires(Home & home) { home.InitTaskMsg(); }) {
+        if (auto home = qelto::Q::Panel<Home>()) home->InitTaskMsg();
+    }
 }
 
 }  // namespace
@@ -172,6 +181,7 @@ void MsbTaskComp::getReward() {
         stats->MSendResourceData("standby", static_cast<int>(EItem::DIAMOND), key, row.diamondReward);
     }
     refreshCompMsg();
+    RefreshHomeTaskTimes<MHomePanel>();
     if (row.diamondReward > 0 && rangers)
         rangers->OnGetCoins(ItemName(EItem::DIAMOND), kSource, row.diamondReward);
     OpenScreen<MVideoPopPanel>({VideoPopMsg(130003, standbyRowData)});
