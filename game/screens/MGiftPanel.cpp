@@ -190,6 +190,7 @@ void MGiftPanel::NormalGet() {
 
 void MGiftPanel::VideoGet() {
     PlayClick();
+    if (!_giftMsg) return;  // never opened with a gift: no offer was loaded
     // The same purpose and label as the load (the online and umbrella offers load "TripleReward").
     ShowVideoOffer(state, _videoLabel);
 }

@@ -79,6 +79,7 @@ void MVideoPopPanel::backHome() {
 
 void MVideoPopPanel::PlayVideo() {
     PlayClick();
+    if (!msg) return;  // never opened with a task: no offer was loaded
     ShowVideoOffer(VideoState::sbTask, kLabel);
 }
 

@@ -331,6 +331,17 @@ TEST_F(GiftScreensTest, BackAndThePlainClaimWaitTwoRealSecondsWhileTheVideoIsLiv
 
 TEST_F(GiftScreensTest, AGiftOrRewardOpenedWithoutItsMessageKeepsWhatItShowed) {
     Launch();
+    // Never given a gift: its buttons do nothing.
+    const auto coins = Coins();
+    auto empty = Open<MGiftPanel>({});
+    for (const auto* button : {&empty->MV->video_button, &empty->MV->normalGet_button})
+        if (auto* b = Live(*button)) b->Press();
+    Frames(200);
+    EXPECT_EQ(Coins(), coins);
+    EXPECT_TRUE(bridge_->CallsTo("OnAdButtonClick").empty());
+    UI()->ClosePanel(empty);
+    ASSERT_TRUE(Closed<MGiftPanel>());
+
     auto gift = Open<MGiftPanel>({GiftMsg(GiftType::OnlineGift, 0, 5)});
     EXPECT_FALSE(Shown(gift->MV->coin_recttransform));
     EXPECT_TRUE(Shown(gift->MV->diamond_recttransform));
