@@ -10,7 +10,7 @@
 #include "game/progression/UmbrellaModule.h"
 #include "game/screens/MOverPanel.h"
 #include "game/screens/OpenMessage.h"
-#include "game/screens/ScreenWidgets.h"
+#include "game/screens/ScreenKit.h"
 #include "game/screens/VideoOffer.h"
 #include "platform/core/Time.h"
 #include "platform/ui/Graphic.h"
@@ -20,8 +20,6 @@
 namespace archery {
 
 QREGISTER(MGiftView);
-
-using namespace widgets;
 
 namespace {
 
@@ -88,10 +86,12 @@ void MGiftPanel::DoStart() {
     const bool bound = MV != nullptr;
     MPanel::DoStart();
     if (bound || !MV) return;
-    auto self = SharedAs<MGiftPanel>();
-    Bind(MV->back_button, self, &MGiftPanel::back);
-    Bind(MV->normalGet_button, self, &MGiftPanel::NormalGet);
-    Bind(MV->video_button, self, &MGiftPanel::VideoGet);
+    BindClick(
+        MV->back_button, [this] { back(); }, false);
+    BindClick(
+        MV->normalGet_button, [this] { NormalGet(); }, false);
+    BindClick(
+        MV->video_button, [this] { VideoGet(); }, false);
 }
 
 void MGiftPanel::Open(bool direct, const platform::Args& args) {

@@ -1,7 +1,7 @@
 #include "game/screens/MRewardPanel.h"
 
 #include "game/screens/OpenMessage.h"
-#include "game/screens/ScreenWidgets.h"
+#include "game/screens/ScreenKit.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
@@ -9,8 +9,6 @@
 namespace archery {
 
 QREGISTER(MRewardView);
-
-using namespace widgets;
 
 void MRewardView::VisitFields(platform::FieldVisitor& v) {
     QView::VisitFields(v);
@@ -31,7 +29,8 @@ void MRewardPanel::DoStart() {
     const bool bound = MV != nullptr;
     MPanel::DoStart();
     if (bound || !MV) return;
-    Bind(MV->OK_button, SharedAs<MRewardPanel>(), &MRewardPanel::back);
+    BindClick(
+        MV->OK_button, [this] { back(); }, false);
     SetKey(MV->title_richlabel, 170002);
     SetKey(MV->OK_richlabel, 170001);
 }
@@ -54,7 +53,7 @@ void MRewardPanel::ShowItem(std::size_t index) {
     const bool shown = index < msg->Items.size();
     Show(image, shown);
     if (!shown) return;
-    if (auto* icon = Live(image)) {
+    if (auto* icon = W(image)) {
         if (auto sprite = GetSprite(getSprite(msg->Items[index]))) icon->SetSprite(sprite);
     }
     const int amount = index < msg->RewardItems.size() ? msg->RewardItems[index] : 0;

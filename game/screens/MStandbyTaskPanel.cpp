@@ -10,7 +10,7 @@
 #include "game/progression/MstandbyTaskModule.h"
 #include "game/screens/MHomePanel.h"
 #include "game/screens/MVideoPopPanel.h"
-#include "game/screens/ScreenWidgets.h"
+#include "game/screens/ScreenKit.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
@@ -19,8 +19,6 @@ namespace archery {
 
 QREGISTER(MStandbyTaskView);
 QREGISTER(MStandbyTaskCompView);
-
-using namespace widgets;
 
 namespace {
 
@@ -98,7 +96,7 @@ void MsbTaskComp::refreshCompMsg() {
     if (!standbyRowData || !MV) return;
     const StandbyRowData& row = *standbyRowData;
     _data = taskModule ? taskModule->getTaskMsg(row.key) : nullptr;
-    auto* button = Live(MV->getReward_button);
+    auto* button = W(MV->getReward_button);
     if (button) button->onClick().RemoveAllListeners();
 
     const int remain = _data ? _data->getRemainTimes() : 0;
@@ -144,9 +142,9 @@ void MsbTaskComp::countdownTime() {
     if (!standbyRowData || !MV) return;
     const StandbyRowData& row = *standbyRowData;
     const platform::DateTime now = MArchive::Now();
-    auto* button = Live(MV->getReward_button);
-    auto* fill = Live(MV->time_image);
-    auto* label = Live(MV->getReward_richlabel);
+    auto* button = W(MV->getReward_button);
+    auto* fill = W(MV->time_image);
+    auto* label = W(MV->getReward_richlabel);
     if (nextTime <= now) {
         SetText(MV->remindTime_richlabel, FormatTimeSpan(TimeSpan::FromMinutes(row.taskTime)) + timeFormat);
         if (button) button->SetInteractable(true);
@@ -202,7 +200,8 @@ void MStandbyTaskPanel::DoStart() {
     const bool bound = MV != nullptr;
     MPanel::DoStart();
     if (bound || !MV) return;
-    Bind(MV->back_button, SharedAs<MStandbyTaskPanel>(), &MStandbyTaskPanel::backHome);
+    BindClick(
+        MV->back_button, [this] { backHome(); }, false);
     SetKey(MV->title_richlabel, 50001);
 }
 
@@ -215,7 +214,7 @@ void MStandbyTaskPanel::Open(bool direct, const platform::Args& args) {
 }
 
 void MStandbyTaskPanel::creatComps(const std::vector<MsbTaskComp::RowPtr>& rows) {
-    auto* parent = MV ? Live(MV->comps_recttransform) : nullptr;
+    auto* parent = MV ? W(MV->comps_recttransform) : nullptr;
     for (const auto& row : rows) {
         auto comp = std::make_shared<MsbTaskComp>(row, parent, spriteAtlas());
         comp->refreshCompMsg();  // binds the claim button now that the widget is shared

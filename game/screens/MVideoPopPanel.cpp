@@ -8,7 +8,7 @@
 #include "game/progression/MStatisticsModule.h"
 #include "game/screens/MRewardPanel.h"
 #include "game/screens/OpenMessage.h"
-#include "game/screens/ScreenWidgets.h"
+#include "game/screens/ScreenKit.h"
 #include "game/screens/VideoOffer.h"
 #include "platform/core/Time.h"
 #include "platform/ui/Graphic.h"
@@ -17,8 +17,6 @@
 namespace archery {
 
 QREGISTER(MVideoPopView);
-
-using namespace widgets;
 
 namespace {
 constexpr const char* kLabel = "TripleReward";
@@ -41,9 +39,10 @@ void MVideoPopPanel::DoStart() {
     const bool bound = MV != nullptr;
     MPanel::DoStart();
     if (bound || !MV) return;
-    auto self = SharedAs<MVideoPopPanel>();
-    Bind(MV->cancel_button, self, &MVideoPopPanel::backHome);
-    Bind(MV->video_button, self, &MVideoPopPanel::PlayVideo);
+    BindClick(
+        MV->cancel_button, [this] { backHome(); }, false);
+    BindClick(
+        MV->video_button, [this] { PlayVideo(); }, false);
     SetKey(MV->title_richlabel, 50001);  // the offer follows an idle-task claim
     SetKey(MV->video_reward_richlabel, 130001);
     SetKey(MV->cancel_richlabel, 130002);
@@ -56,7 +55,7 @@ void MVideoPopPanel::Open(bool direct, const platform::Args& args) {
     msg = std::move(message);
     if (!MV) return;
     SetKey(MV->describe_richlabel, msg->des);
-    if (auto* video = Live(MV->video_button)) video->SetInteractable(true);
+    if (auto* video = W(MV->video_button)) video->SetInteractable(true);
     LoadVideoOffer(VideoState::sbTask, kLabel, SharedAs<MVideoPopPanel>(), &MVideoPopPanel::moreReward);
     Show(MV->cancel_button, false);
     remainTime = kCancelDelay;
@@ -86,7 +85,7 @@ void MVideoPopPanel::PlayVideo() {
 void MVideoPopPanel::moreReward() {
     if (!msg || !msg->standbyRowData || !MV) return;
     const StandbyRowData& row = *msg->standbyRowData;
-    if (auto* video = Live(MV->video_button)) video->SetInteractable(false);
+    if (auto* video = W(MV->video_button)) video->SetInteractable(false);
     if (auto items = qelto::Q::Module<MItemModule>()) {
         items->ModifyItemCount(EItem::COIN, 2 * row.coinReward);
         items->ModifyItemCount(EItem::DIAMOND, 2 * row.diamondReward);

@@ -17,7 +17,7 @@
 #include "game/screens/MRewardPanel.h"
 #include "game/screens/MStandbyTaskPanel.h"
 #include "game/screens/MVideoPopPanel.h"
-#include "game/screens/ScreenWidgets.h"
+#include "game/screens/ScreenKit.h"
 #include "platform/core/Time.h"
 #include "platform/desktop/Renderer.h"
 #include "platform/desktop/Screenshot.h"
@@ -32,7 +32,6 @@
 namespace gift_screens_test {
 
 using namespace archery;
-using namespace archery::widgets;
 using qelto::QTools;
 
 std::string Text(int key, const platform::Args& args = {}) {
@@ -41,7 +40,7 @@ std::string Text(int key, const platform::Args& args = {}) {
 
 template <class T>
 std::string LabelOf(const std::weak_ptr<T>& w) {
-    auto* label = Live(w);
+    auto* label = W(w);
     return label ? label->text() : "<unset>";
 }
 
@@ -72,8 +71,8 @@ protected:
     // Presses a button once the video of its offer has had time to load.
     void PressAfterLoad(const std::weak_ptr<platform::Button>& button) {
         Frames(static_cast<int>(platform::AdsSdk::kLoadDelay * 60) + 5);
-        ASSERT_TRUE(Live(button));
-        Live(button)->Press();
+        ASSERT_TRUE(W(button));
+        W(button)->Press();
     }
     // Frames until the reward popup is open (a shown video closes after its play time).
     std::shared_ptr<MRewardPanel> Reward() {
@@ -224,7 +223,7 @@ TEST_P(GiftClaimTest, PaysItsMultiple) {
     } else {
         Frames(130);  // the plain claim shows after two seconds
         ASSERT_TRUE(Shown(gift->MV->normalGet_button));
-        Live(gift->MV->normalGet_button)->Press();
+        W(gift->MV->normalGet_button)->Press();
     }
     if (c.popup.empty()) {
         EXPECT_TRUE(Closed<MGiftPanel>());
@@ -276,7 +275,7 @@ TEST_F(GiftScreensTest, TheDailyGiftPaysOncePlainlyAfterItsVideoAndThenNoMore) {
     const auto coins = Coins();
     gift = Open<MGiftPanel>({GiftMsg(GiftType::DailyLogin, 200, 5)});
     Frames(130);
-    Live(gift->MV->normalGet_button)->Press();
+    W(gift->MV->normalGet_button)->Press();
     Reward();
     EXPECT_EQ(Coins() - coins, 200);
     EXPECT_EQ(save_->getDailyReward, 0);
@@ -287,7 +286,7 @@ TEST_F(GiftScreensTest, TheDailyGiftPaysOncePlainlyAfterItsVideoAndThenNoMore) {
     UI()->ClosePanel<MRewardPanel>();
     gift = Open<MGiftPanel>({GiftMsg(GiftType::DailyLogin, 200, 5)});
     Frames(130);
-    Live(gift->MV->normalGet_button)->Press();
+    W(gift->MV->normalGet_button)->Press();
     Frames(30);
     EXPECT_TRUE(gift->isOpened());
     EXPECT_EQ(Coins() - coins, 200);
@@ -309,7 +308,7 @@ TEST_F(GiftScreensTest, BackAndThePlainClaimWaitTwoRealSecondsWhileTheVideoIsLiv
         ASSERT_FALSE(Shown(v.back_button)) << platform::Time::unscaledTime() - opened;
         ASSERT_FALSE(Shown(v.normalGet_button));
         ASSERT_TRUE(Shown(v.video_button));
-        ASSERT_TRUE(Live(v.video_button)->IsInteractable());
+        ASSERT_TRUE(W(v.video_button)->IsInteractable());
         Frames(1);
     }
     Frames(5);
@@ -318,7 +317,7 @@ TEST_F(GiftScreensTest, BackAndThePlainClaimWaitTwoRealSecondsWhileTheVideoIsLiv
     // Back grants nothing and leaves the gift where it was.
     const auto coins = Coins();
     const int state = save_->OnlineGiftState();
-    Live(v.back_button)->Press();
+    W(v.back_button)->Press();
     EXPECT_TRUE(Closed<MGiftPanel>());
     EXPECT_EQ(Coins(), coins);
     EXPECT_EQ(save_->OnlineGiftState(), state);
@@ -335,7 +334,7 @@ TEST_F(GiftScreensTest, AGiftOrRewardOpenedWithoutItsMessageKeepsWhatItShowed) {
     const auto coins = Coins();
     auto empty = Open<MGiftPanel>({});
     for (const auto* button : {&empty->MV->video_button, &empty->MV->normalGet_button})
-        if (auto* b = Live(*button)) b->Press();
+        if (auto* b = W(*button)) b->Press();
     Frames(200);
     EXPECT_EQ(Coins(), coins);
     EXPECT_TRUE(bridge_->CallsTo("OnAdButtonClick").empty());
@@ -357,7 +356,7 @@ TEST_F(GiftScreensTest, AGiftOrRewardOpenedWithoutItsMessageKeepsWhatItShowed) {
 
     auto reward = Open<MRewardPanel>({RewardMsg(RewardType::Normal, {EItem::COIN}, {1500})});
     EXPECT_EQ(LabelOf(reward->MV->item_1_richlabel), "+1.5K");
-    auto* icon = Live(reward->MV->item_1_image);
+    auto* icon = W(reward->MV->item_1_image);
     ASSERT_TRUE(icon && icon->sprite());
     EXPECT_EQ(icon->sprite()->Name(), "icon_coin");
     UI()->ClosePanel(reward);
@@ -379,7 +378,7 @@ TEST_F(GiftScreensTest, AnEmptyRewardShowsNoItem) {
     ASSERT_TRUE(Closed<MRewardPanel>());
     auto gift = Open<MGiftPanel>({GiftMsg(GiftType::OnlineGift, 0, 0)});
     Frames(130);
-    Live(gift->MV->normalGet_button)->Press();
+    W(gift->MV->normalGet_button)->Press();
     reward = Reward();
     EXPECT_FALSE(Shown(reward->MV->item_1_image));
     EXPECT_FALSE(Shown(reward->MV->item_2_image));
@@ -408,7 +407,7 @@ TEST_F(GiftScreensTest, RewardItemsShowTheirIconsAndCompactAmounts) {
         for (std::size_t i = 0; i < 2; ++i) {
             ASSERT_EQ(Shown(images[i]), i < c.shown.size()) << i;
             if (i >= c.shown.size()) continue;
-            auto sprite = Live(images[i])->sprite();
+            auto sprite = W(images[i])->sprite();
             ASSERT_TRUE(sprite);
             EXPECT_EQ(sprite->Name(), c.shown[i].first);
             EXPECT_EQ(LabelOf(labels[i]), c.shown[i].second);
@@ -450,22 +449,22 @@ TEST_F(TaskScreensTest, ReadyAndWaitingTasksShowTheirTimersAndColours) {
     }
     const auto& waiting = *panel->comps()[0]->compView();
     EXPECT_EQ(LabelOf(waiting.remindTime_richlabel), "00:10:00/30" + Text(50005));
-    EXPECT_NEAR(Live(waiting.time_image)->fillAmount(), 1.0f / 3.0f, 1e-4);
-    EXPECT_FALSE(Live(waiting.getReward_button)->interactable());
-    EXPECT_EQ(Live(waiting.getReward_richlabel)->color(), Color(MsbTaskComp::kWaitColor));
+    EXPECT_NEAR(W(waiting.time_image)->fillAmount(), 1.0f / 3.0f, 1e-4);
+    EXPECT_FALSE(W(waiting.getReward_button)->interactable());
+    EXPECT_EQ(W(waiting.getReward_richlabel)->color(), Color(MsbTaskComp::kWaitColor));
 
     const auto& ready = *panel->comps()[2]->compView();
     EXPECT_EQ(LabelOf(ready.remindTime_richlabel), "02:00:00/2" + Text(50006));
-    EXPECT_EQ(Live(ready.time_image)->fillAmount(), 1.0f);
-    EXPECT_TRUE(Live(ready.getReward_button)->interactable());
-    EXPECT_EQ(Live(ready.getReward_richlabel)->color(), Color(MsbTaskComp::kReadyColor));
+    EXPECT_EQ(W(ready.time_image)->fillAmount(), 1.0f);
+    EXPECT_TRUE(W(ready.getReward_button)->interactable());
+    EXPECT_EQ(W(ready.getReward_richlabel)->color(), Color(MsbTaskComp::kReadyColor));
     EXPECT_EQ(LabelOf(ready.getTimes_richlabel), Text(50003, {1}));
 
     // Waiting turns to ready on its own: the 30-minute task, 20 minutes later.
     clock().Advance(20 * 60);
     Frames(1);
     EXPECT_EQ(LabelOf(waiting.remindTime_richlabel), "00:30:00/30" + Text(50005));
-    EXPECT_TRUE(Live(waiting.getReward_button)->interactable());
+    EXPECT_TRUE(W(waiting.getReward_button)->interactable());
 }
 
 TEST_F(TaskScreensTest, TitleAndDescriptionTurnWithTheClaimsOfTheDay) {
@@ -487,7 +486,7 @@ TEST_F(TaskScreensTest, TitleAndDescriptionTurnWithTheClaimsOfTheDay) {
     bare->taskName.clear();
     bare->taskDescribe.clear();
     auto widget =
-        std::make_shared<MsbTaskComp>(bareRow, Live(panel->MV->comps_recttransform), panel->spriteAtlas());
+        std::make_shared<MsbTaskComp>(bareRow, W(panel->MV->comps_recttransform), panel->spriteAtlas());
     EXPECT_EQ(LabelOf(widget->compView()->title_richlabel), "");
     EXPECT_EQ(LabelOf(widget->compView()->describe_richlabel), "");
     widget->DoDestroy();
@@ -503,8 +502,8 @@ TEST_F(TaskScreensTest, TheLastClaimSellsOutAndTheVideoPaysTwiceMore) {
     Frames(1);
     const auto coins = Coins(), diamonds = Diamonds();
     const int tasks = save_->GetTaskTimes();
-    ASSERT_TRUE(Live(comp->compView()->getReward_button)->IsInteractable());
-    Live(comp->compView()->getReward_button)->Press();
+    ASSERT_TRUE(W(comp->compView()->getReward_button)->IsInteractable());
+    W(comp->compView()->getReward_button)->Press();
 
     EXPECT_EQ(Coins() - coins, 100);
     EXPECT_EQ(Diamonds(), diamonds);
@@ -543,7 +542,7 @@ TEST_F(TaskScreensTest, ATaskWithDiamondsPaysBothByVideoAndTheOfferWaitsToBeCanc
     comp->refreshCompMsg();
     Frames(1);
     const auto coins = Coins(), diamonds = Diamonds();
-    Live(comp->compView()->getReward_button)->Press();
+    W(comp->compView()->getReward_button)->Press();
     EXPECT_EQ(Calls("OnGetCoins"),
               (std::vector<std::string>{"\"COIN\",\"挂机任务\",200", "\"DIAMOND\",\"挂机任务\",2"}));
     auto pop = UI()->GetPanel<MVideoPopPanel>();
@@ -562,7 +561,7 @@ TEST_F(TaskScreensTest, ATaskWithDiamondsPaysBothByVideoAndTheOfferWaitsToBeCanc
     EXPECT_FALSE(Shown(pop->MV->cancel_button));
     Frames(30);
     ASSERT_TRUE(Shown(pop->MV->cancel_button));
-    Live(pop->MV->cancel_button)->Press();
+    W(pop->MV->cancel_button)->Press();
     EXPECT_TRUE(Closed<MVideoPopPanel>());
     EXPECT_EQ(Coins() - coins, 600);
 }
@@ -571,7 +570,7 @@ TEST_F(TaskScreensTest, ClosingGivesTheWidgetsBackAndReopeningBuildsThemAgain) {
     Launch();
     auto panel = OpenTasks();
     const auto first = panel->comps();
-    Live(panel->MV->back_button)->Press();
+    W(panel->MV->back_button)->Press();
     ASSERT_TRUE(Closed<MStandbyTaskPanel>());
     EXPECT_TRUE(panel->comps().empty());
     for (const auto& comp : first) EXPECT_TRUE(comp->isDestroyed());
