@@ -478,6 +478,19 @@ def make_over():
          (96, 96))
 
 
+def make_reward():
+    """The reward popup's panel atlas: the item icons it swaps by item, drawn larger than Common's."""
+    A = "Reward"
+    save(A, "icon_coin", coin(150), (150, 150))
+    save(A, "icon_diamond", diamond(150), (150, 150))
+    # Experience: a blue orb with a white arrow up.
+    save(A, "icon_exp", ["-fill", BLUE[3], "-draw", "circle 75,75 75,2",
+                         "-fill", BLUE[2], "-draw", "circle 75,75 75,12",
+                         "-fill", BLUE[1], "-draw", "circle 75,70 75,16",
+                         "-fill", BLUE[0], "-draw", "ellipse 52,44 18,10 0,360"] +
+         shift(glyph([("fill", "polygon 48,10 84,50 62,50 62,86 34,86 34,50 12,50")], o=5), 27, 28), (150, 150))
+
+
 def ribbon(pal):
     light, base, dark, line = pal
     return (["-fill", line, "-draw", "polygon 0,40 80,40 80,130 0,130 26,85",
@@ -615,7 +628,8 @@ def write_settings():
 if __name__ == "__main__":
     only = set(sys.argv[1:])
     for name, make in (("Common", make_common), ("Game", make_game), ("GameStart", make_gamestart),
-                       ("Home", make_home), ("Over", make_over), ("Choose", make_choose), ("Weapon", make_weapon)):
+                       ("Home", make_home), ("Over", make_over), ("Choose", make_choose), ("Weapon", make_weapon),
+                       ("Reward", make_reward)):
         if not only or name in only:
             make()
     if not only:

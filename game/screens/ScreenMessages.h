@@ -1,6 +1,6 @@
 #pragma once
 // The open messages of the pause dialog and the clue popup, as the in-level screen sends them, and of the
-// gift and weapon screens, which the home screen (and others) open.
+// weapon screen, which the home screen (and others) open. The gift dialog's GiftMsg is in MGiftPanel.h.
 #include <memory>
 
 #include "game/gameplay/GameplayTypes.h"
@@ -22,16 +22,6 @@ struct ClueMsg {
         : levelRowData(std::move(levelRowData_)), _controller(std::move(controller_)) {}
     LevelRow levelRowData;
     std::shared_ptr<ShootGameController> _controller;
-};
-
-enum class GiftType { OnlineGift = 0, UmbrellaGift = 1, DailyLogin = 2, OverGift = 3, TaskReward = 4 };
-
-struct GiftMsg {
-    GiftMsg(GiftType type, int coinCount, int diamondCount)
-        : coin(coinCount), diamond(diamondCount), giftType(type) {}
-    int coin = 0;
-    int diamond = 0;
-    GiftType giftType = GiftType::OnlineGift;
 };
 
 struct WeaponMsg {

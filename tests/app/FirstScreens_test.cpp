@@ -44,16 +44,48 @@ protected:
         return calls;
     }
 
-    // Marks the story's first chapter read in the saved document, as the story screen leaves it.
-    void FinishTheStoryInTheSave() {
+    // Changes the saved document as `edit` says and stores it.
+    template <class Edit>
+    void EditSave(Edit edit) {
         platform::SqlitePreferencesStore prefs(platform::SqlitePreferencesStore::PathIn(Data()));
         const std::string key = qelto::PrefsKey(qelto::EPrefsKey::Lnujzwc_Lcwd_d3f80z1ywa9z51r5038osk2760bj2);
         auto document = platform::ParseJson(prefs.GetString(key));
         ASSERT_TRUE(document && document->is_object());
-        ASSERT_EQ((*document)["GuideChapter"], 1);
-        (*document)["GuideChapter"] = 2;
+        edit(*document);
         prefs.SetString(key, platform::DumpJson(*document));
         ASSERT_TRUE(prefs.Save());
+    }
+    // Marks the story's first chapter read in the saved document, as the story screen leaves it.
+    void FinishTheStoryInTheSave() {
+        EditSave([](platform::Json& document) {
+            ASSERT_EQ(document["GuideChapter"], 1);
+            document["GuideChapter"] = 2;
+        });
+    }
+
+    // The saved count of an item (10001 coins, 10002 diamonds); -1 when the save has none.
+    long SavedItemCount(int key) {
+        platform::SqlitePreferencesStore prefs(platform::SqlitePreferencesStore::PathIn(Data()));
+        const std::string name =
+            qelto::PrefsKey(qelto::EPrefsKey::Lnujzwc_Lcwd_d3f80z1ywa9z51r5038osk2760bj2);
+        auto document = platform::ParseJson(prefs.GetString(name));
+        if (!document || !document->is_object()) return -1;
+        for (const auto& item : (*document)["_itemDict"]["_dataList"])
+            if (item.value("_key", 0) == key) return item.value("_num", -1L);
+        return -1;
+    }
+    // The bridge log's calls to one method, each as its arguments' values in JSON.
+    std::vector<std::string> BridgeCalls(const std::string& bridgeLog, const std::string& member) {
+        std::vector<std::string> calls;
+        std::istringstream lines(testing_support::ReadAll(tmp.path() / bridgeLog));
+        for (std::string line; std::getline(lines, line);) {
+            auto json = platform::ParseJson(line);
+            if (!json || json->value("member", "") != member) continue;
+            std::string args;
+            for (const auto& arg : (*json)["args"]) args += (args.empty() ? "" : ",") + arg["value"].dump();
+            calls.push_back(args);
+        }
+        return calls;
     }
 
     testing_support::TempDir tmp;
@@ -110,6 +142,43 @@ TEST_F(FirstScreensTest, HomeStartOpensTheLevelCardWhoseStartLoadsTheLevel) {
         EXPECT_THAT(run.out,
                     ::testing::AllOf(::testing::Not(HasSubstr("top screen archery::MGameStartPanel")),
                                      ::testing::Not(HasSubstr("top screen archery::MHomePanel"))));
+}
+
+// A player taps the online gift on the home screen once its countdown is over and takes it by video: the
+// click reports the label the offer loaded with, the popup shows three times the gift, and the save after a
+// pause holds the coins.
+TEST_F(FirstScreensTest, TheOnlineGiftTakenByVideoFromHomePaysThreeTimes) {
+    ASSERT_EQ(Run("bridge1.jsonl").exitCode, 0);
+    FinishTheStoryInTheSave();
+    EditSave([](platform::Json& document) { document["_onlineGiftTime"] = "00:00:01"; });
+    const long coins = SavedItemCount(10001);
+    ASSERT_GE(coins, 0);
+    const auto shot = [&](const char* name) { return (tmp.path() / name).string(); };
+    const auto script = tmp.path() / "gift.jsonl";
+    testing_support::WriteAll(script,
+                              "{\"frame\": 400, \"tap\": \"home_panel/ui/left_column/online_gift\"}\n"
+                              "{\"frame\": 560, \"screenshot\": \"" +
+                                  shot("gift.png") +
+                                  "\"}\n"
+                                  "{\"frame\": 570, \"tap\": \"gift_panel/Panel/Video\"}\n"
+                                  "{\"frame\": 800, \"screenshot\": \"" +
+                                  shot("reward.png") +
+                                  "\"}\n"
+                                  "{\"frame\": 810, \"pause\": true}\n");
+    const auto log = tmp.path() / "run.log";
+    auto run = Run("bridge2.jsonl", {"--input", script.string(), "--log-file", log.string(), "--ads", "fill"},
+                   "830");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string text = testing_support::ReadAll(log);
+    EXPECT_THAT(
+        text, HasSubstr("gift.png written (540x960); canvases drawn: home_panel_canvas, gift_panel_canvas"));
+    EXPECT_THAT(
+        text,
+        HasSubstr("reward.png written (540x960); canvases drawn: home_panel_canvas, reward_panel_canvas"));
+    EXPECT_THAT(text, ::testing::Not(HasSubstr(": tap \""))) << "both taps found their buttons";
+    EXPECT_EQ(BridgeCalls("bridge2.jsonl", "OnAdButtonClick"),
+              std::vector<std::string>{"\"RewardVideo\",\"MultiReward\",\"TripleReward\""});
+    EXPECT_EQ(SavedItemCount(10001), coins + 3 * 100) << "the first online gift's 100 coins, three times";
 }
 
 }  // namespace

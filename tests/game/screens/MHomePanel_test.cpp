@@ -2,6 +2,7 @@
 #include "game/screens/MHomePanel.h"
 
 #include "framework/core/QTools.h"
+#include "game/screens/MGiftPanel.h"
 #include "game/screens/ScreenMessages.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/SkeletonComponents.h"
