@@ -1,6 +1,6 @@
 // The built program over the shipped package, from an empty data folder: the first run opens the story
-// after launch completion, the next one the home screen once the story is done; the standard output names
-// the screen on top at the end, and the bridge log holds the one start-up report.
+// after launch completion, the next one the home screen once a player has clicked through the story; the
+// standard output names the screen on top at the end, and the bridge log holds the one start-up report.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@ namespace archery {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class FirstScreensTest : public ::testing::Test {
 protected:
@@ -52,16 +53,17 @@ protected:
         return calls;
     }
 
-    // Marks the story's first chapter read in the saved document, as the story screen leaves it.
-    void FinishTheStoryInTheSave() {
+    // The story's chapter as the saved document holds it; -1 without one.
+    int SavedChapter() {
         platform::SqlitePreferencesStore prefs(platform::SqlitePreferencesStore::PathIn(Data()));
         const std::string key = qelto::PrefsKey(qelto::EPrefsKey::Lnujzwc_Lcwd_d3f80z1ywa9z51r5038osk2760bj2);
         auto document = platform::ParseJson(prefs.GetString(key));
-        ASSERT_TRUE(document && document->is_object());
-        ASSERT_EQ((*document)["GuideChapter"], 1);
-        (*document)["GuideChapter"] = 2;
-        prefs.SetString(key, platform::DumpJson(*document));
-        ASSERT_TRUE(prefs.Save());
+        if (!document || !document->is_object()) return -1;
+        return (*document).value("GuideChapter", -1);
+    }
+    // A first run in which the player taps through the story's three pages (next, next, complete).
+    testing_support::ChildResult RunThroughTheStory(const std::string& bridgeLog) {
+        return Run(bridgeLog, {"--input", ARCHERY_SOURCE_DIR "/tests/app/data/story_clickthrough.jsonl"});
     }
 
     testing_support::TempDir tmp;
@@ -81,19 +83,25 @@ TEST_F(FirstScreensTest, TheStoryOnTheFirstRunAndHomeOnceTheStoryIsDone) {
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_THAT(again.out, HasSubstr("top screen archery::MStoryPanel under archery::MGuidePanel)\n"));
 
-    FinishTheStoryInTheSave();
-    auto home = Run("bridge3.jsonl");
+    // Clicked through: next, next, complete. The chapter is read and the level card opens.
+    auto story = RunThroughTheStory("bridge3.jsonl");
+    ASSERT_EQ(story.exitCode, 0) << story.err;
+    EXPECT_THAT(story.err + story.out, Not(HasSubstr("ERROR input script")));
+    EXPECT_THAT(story.out, HasSubstr("top screen archery::MGameStartPanel under archery::MGuidePanel)\n"));
+    EXPECT_EQ(SavedChapter(), 2);
+
+    auto home = Run("bridge4.jsonl");
     ASSERT_EQ(home.exitCode, 0) << home.err;
     EXPECT_THAT(home.out, HasSubstr("top screen archery::MHomePanel under archery::MGuidePanel)\n"));
-    EXPECT_EQ(InitInfoArgTypes("bridge3.jsonl").size(), 1u);
+    EXPECT_EQ(InitInfoArgTypes("bridge4.jsonl").size(), 1u);
 }
 
 // A player taps start on the home screen, then start on the level card: the card opens over the level, and
 // its start either hands over to the level (the in-level screen, and whatever tip it opens) or, for a level
 // the package does not ship, says so and offers the start again.
 TEST_F(FirstScreensTest, HomeStartOpensTheLevelCardWhoseStartLoadsTheLevel) {
-    ASSERT_EQ(Run("bridge1.jsonl").exitCode, 0);
-    FinishTheStoryInTheSave();
+    ASSERT_EQ(RunThroughTheStory("bridge1.jsonl").exitCode, 0);
+    ASSERT_EQ(SavedChapter(), 2);
     const auto shot = [&](const char* name) { return (tmp.path() / name).string(); };
     const auto script = tmp.path() / "start.jsonl";
     testing_support::WriteAll(script,
