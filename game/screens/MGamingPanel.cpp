@@ -3,7 +3,7 @@
 #include "framework/core/Q.h"
 #include "framework/core/QConfig.h"
 #include "framework/core/QLaunchManager.h"
-#include "game/screens/ScreenWidgets.h"
+#include "game/screens/ScreenKit.h"
 #include "platform/core/Log.h"
 #include "platform/device/Device.h"
 #include "platform/ui/Graphic.h"
@@ -23,8 +23,6 @@ void GamingView::VisitFields(platform::FieldVisitor& v) {
     v("down_button", down_button);
 }
 
-using namespace widgets;
-
 MGamingPanel::MGamingPanel() : QPanel(kTemplatePath, kDynamicDepth) {}
 
 void MGamingPanel::DoStart() {
@@ -36,7 +34,8 @@ void MGamingPanel::DoStart() {
     }
     SetKey(MV->fps_text, kFpsText);
     SetKey(MV->change_btn_text, kChangeText);
-    Bind(MV->change_button, SharedAs<MGamingPanel>(), &MGamingPanel::ChangeLanguage);
+    BindClick(
+        MV->change_button, [this] { ChangeLanguage(); }, false);
 }
 
 void MGamingPanel::Open(bool direct, const platform::Args& args) {

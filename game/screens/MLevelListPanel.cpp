@@ -4,13 +4,13 @@
 
 #include "framework/core/Q.h"
 #include "framework/resources/QLoadModule.h"
+#include "game/gameplay/GameMessages.h"
 #include "game/progression/MArchive.h"
 #include "game/progression/MDefine.h"
 #include "game/progression/MLevelModule.h"
 #include "game/screens/MGameStartPanel.h"
 #include "game/screens/MHomePanel.h"
-#include "game/gameplay/GameMessages.h"
-#include "game/screens/ScreenWidgets.h"
+#include "game/screens/ScreenKit.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
@@ -21,8 +21,6 @@ namespace archery {
 
 QREGISTER(MLevelChooseCompView);
 QREGISTER(MLevelChooseView);
-
-using namespace widgets;
 
 void MLevelChooseCompView::VisitFields(platform::FieldVisitor& v) {
     QView::VisitFields(v);
@@ -56,7 +54,7 @@ MLevelChooseComp::MLevelChooseComp(platform::Transform* parent, std::shared_ptr<
     SetText(MV->levelIndex_richlabel, std::to_string(index));
     Show(MV->lock_image, false);
     Show(MV->levelIndex_richlabel, true);
-    auto* button = Live(MV->choose_item_button);
+    auto* button = W(MV->choose_item_button);
     if (button) _clickToken = button->onClick().AddListener([this] { StartGame(); });
     const char* sprite = kPassedSprite;
     if (index == highestLevel) {
@@ -73,7 +71,7 @@ MLevelChooseComp::MLevelChooseComp(platform::Transform* parent, std::shared_ptr<
 }
 
 void MLevelChooseComp::StopListening() {
-    if (auto* button = MV ? Live(MV->choose_item_button) : nullptr)
+    if (auto* button = MV ? W(MV->choose_item_button) : nullptr)
         button->onClick().RemoveListener(_clickToken);
     _clickToken = 0;
 }
@@ -110,10 +108,10 @@ void MLevelListPanel::DoStart() {
         platform::Log::Error("MLevelListPanel: the template has no MLevelChooseView");
         return;
     }
-    auto self = SharedAs<MLevelListPanel>();
-    Bind(MV->back_button, self, &MLevelListPanel::Back);
+    BindClick(MV->back_button, [this] { Back(); });
     // The go-to-latest button moves the list without a click sound.
-    Bind(MV->gotoLatest_button, self, &MLevelListPanel::GotoLatestLevel);
+    BindClick(
+        MV->gotoLatest_button, [this] { GotoLatestLevel(); }, false);
     SetKey(MV->title_richlabel, kTitleText);
 }
 
@@ -127,7 +125,7 @@ void MLevelListPanel::Open(bool direct, const platform::Args& args) {
 
 void MLevelListPanel::CreatAllComps() {
     _levelComps.clear();
-    auto* scroll = MV ? Live(MV->levelList_scrollrect) : nullptr;
+    auto* scroll = MV ? W(MV->levelList_scrollrect) : nullptr;
     auto* content = scroll ? scroll->content() : nullptr;
     if (!content) {
         platform::Log::Error("MLevelListPanel: the level list has no scroll content");
@@ -143,7 +141,7 @@ void MLevelListPanel::CreatAllComps() {
 }
 
 void MLevelListPanel::GotoLatestLevel() {
-    auto* scroll = MV ? Live(MV->levelList_scrollrect) : nullptr;
+    auto* scroll = MV ? W(MV->levelList_scrollrect) : nullptr;
     auto* content = scroll ? scroll->content() : nullptr;
     if (!content || !mArchive) return;
     const int h = mArchive->HighestLevel();
@@ -157,7 +155,6 @@ void MLevelListPanel::OnLocation() {
 }
 
 void MLevelListPanel::Back() {
-    PlayClick();
     CloseScreen<MLevelListPanel>();
 }
 

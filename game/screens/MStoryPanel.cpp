@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "framework/core/Q.h"
+#include "game/gameplay/GameMessages.h"
 #include "game/progression/MArchive.h"
 #include "game/progression/MLevelModule.h"
 #include "game/progression/MStatisticsModule.h"
 #include "game/screens/MGameStartPanel.h"
-#include "game/gameplay/GameMessages.h"
-#include "game/screens/ScreenWidgets.h"
+#include "game/screens/ScreenKit.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Graphic.h"
 
@@ -37,8 +37,6 @@ void MStoryPanelView::VisitFields(platform::FieldVisitor& v) {
 
 namespace {
 
-using namespace widgets;
-
 void SendFunnel(const char* name, int step) {
     if (auto statistics = qelto::Q::Module<MStatisticsModule>()) statistics->MSendFunnelData(name, step);
 }
@@ -58,9 +56,9 @@ void MStoryPanel::DoStart() {
         platform::Log::Error("MStoryPanel: the template has no MStoryPanelView");
         return;
     }
-    auto self = SharedAs<MStoryPanel>();
-    Bind(MV->next_button, self, &MStoryPanel::Next);
-    Bind(MV->complete_button, self, &MStoryPanel::Complete);
+    // The click sound comes with the binding.
+    BindClick(MV->next_button, [this] { Next(); });
+    BindClick(MV->complete_button, [this] { Complete(); });
     SetKey(MV->next_richlabel, kButtonText);
     SetKey(MV->complete_richlabel, kButtonText);
     SetKey(MV->title_richlabel, kTitleText);
@@ -81,7 +79,6 @@ void MStoryPanel::Open(bool direct, const platform::Args& args) {
 }
 
 void MStoryPanel::Next() {
-    PlayClick();
     if (!MV) return;
     const int ch = Chapter();
     ShowBackdrop(ch);
@@ -99,7 +96,6 @@ void MStoryPanel::Next() {
 }
 
 void MStoryPanel::Complete() {
-    PlayClick();
     if (Chapter() == 1) SendFunnel("story3", 4);
     if (!mArchive) {
         platform::Log::Error("MStoryPanel: no save to move to the next chapter");
@@ -116,7 +112,7 @@ void MStoryPanel::Complete() {
 void MStoryPanel::ShowBackdrop(int chapter) {
     const std::string n = std::to_string(chapter);
     auto set = [&](const std::weak_ptr<platform::Image>& w, const char* prefix) {
-        if (auto* image = Live(w)) image->SetSprite(GetSprite(prefix + n));
+        if (auto* image = W(w)) image->SetSprite(GetSprite(prefix + n));
     };
     set(MV->wall_image, "bg_wall_");
     set(MV->house_image, "bg_vision_");
@@ -132,7 +128,7 @@ void MStoryPanel::ShowPage(int page, int chapter) {
     const std::string suffix = std::to_string(page) + "_" + std::to_string(chapter);
     for (auto [w, prefix] :
          {std::pair{&MV->zhujue_image, kMainSprite}, std::pair{&MV->guide_image, kSecondSprite}}) {
-        auto* image = Live(*w);
+        auto* image = W(*w);
         if (!image) continue;
         image->SetSprite(GetSprite(prefix + suffix));
         image->SetNativeSize();

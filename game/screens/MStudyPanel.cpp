@@ -2,7 +2,7 @@
 
 #include "framework/core/Q.h"
 #include "game/progression/MStatisticsModule.h"
-#include "game/screens/ScreenWidgets.h"
+#include "game/screens/ScreenKit.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/ui/Graphic.h"
@@ -19,8 +19,6 @@ void MStudyPanelView::VisitFields(platform::FieldVisitor& v) {
     v("OK_richlabel", OK_richlabel);
 }
 
-using namespace widgets;
-
 MStudyPanel::MStudyPanel() : MPanel(kTemplateFile, kDynamicDepth) {}
 
 void MStudyPanel::DoStart() {
@@ -31,7 +29,7 @@ void MStudyPanel::DoStart() {
         platform::Log::Error("MStudyPanel: the template has no MStudyPanelView");
         return;
     }
-    Bind(MV->OK_button, SharedAs<MStudyPanel>(), &MStudyPanel::Select);
+    BindClick(MV->OK_button, [this] { Select(); });
     SetKey(MV->OK_richlabel, kOKText);
     SetKey(MV->title_richlabel, kTitleText);
     SetKey(MV->des_richlabel, kFirstCaption);
@@ -65,7 +63,6 @@ void MStudyPanel::DoUpdate() {
 }
 
 void MStudyPanel::Select() {
-    PlayClick();
     if (auto statistics = qelto::Q::Module<MStatisticsModule>()) statistics->MSendFunnelData("guide", 6);
     CloseScreen<MStudyPanel>();
     platform::Time::SetTimeScale(1);
