@@ -128,5 +128,26 @@ TEST_F(FirstScreensTest, HomeStartOpensTheLevelCardWhoseStartLoadsTheLevel) {
                                      ::testing::Not(HasSubstr("top screen archery::MHomePanel"))));
 }
 
+// From home, the level list: the player opens it, sees the grid, and goes back home.
+TEST_F(FirstScreensTest, HomeOpensTheLevelListAndBackReturnsHome) {
+    ASSERT_EQ(RunThroughTheStory("bridge1.jsonl").exitCode, 0);
+    const auto shot = (tmp.path() / "list.png").string();
+    const auto script = tmp.path() / "list.jsonl";
+    testing_support::WriteAll(script,
+                              "{\"frame\": 400, \"tap\": \"home_panel/ui/right_column/level_choose\"}\n"
+                              "{\"frame\": 470, \"screenshot\": \"" +
+                                  shot +
+                                  "\"}\n"
+                                  "{\"frame\": 480, \"tap\": \"levelchoose_panel/frame/back\"}\n");
+    const auto log = tmp.path() / "run.log";
+    auto run = Run("bridge2.jsonl", {"--input", script.string(), "--log-file", log.string()}, "560");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string text = testing_support::ReadAll(log);
+    EXPECT_THAT(text, HasSubstr("list.png written (540x960); canvases drawn: "));
+    EXPECT_THAT(text.substr(text.find("list.png written")), HasSubstr("levelchoose_panel_canvas"));
+    EXPECT_THAT(text, Not(HasSubstr(": tap \""))) << "both taps found their buttons";
+    EXPECT_THAT(run.out, HasSubstr("top screen archery::MHomePanel under archery::MGuidePanel)\n"));
+}
+
 }  // namespace
 }  // namespace archery
