@@ -32,6 +32,7 @@ struct AppOptions {
     std::string screenshot;                                     // a PNG of the last frame
     std::string inputScript;                                    // timed input, one JSON object per line
     platform::AdsMode ads{};                                    // how the simulated ads SDK answers (fill)
+    bool developer = false;  // the developer panels' keys: Tab diagnostics, F1 cheat window, F2 language
 };
 
 struct ParseOutcome {
@@ -116,6 +117,9 @@ inline ParseOutcome ParseAppOptions(int argc, const char* const* argv, AppOption
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 
+    app.add_flag("--developer", o.developer,
+                 "Developer run: Tab toggles the diagnostics panel, F1 the cheat window (stocks, save "
+                 "import, level switch), F2 the language overlay");
     app.add_option("--ads", ads,
                    "How the simulated ads SDK answers: fill (default), fail (every load fails), error (a "
                    "shown video fails) or never")

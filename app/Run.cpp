@@ -9,6 +9,7 @@
 
 #include "app/FramePacer.h"
 #include "app/StartUpReport.h"
+#include "framework/ui/QUIModule.h"
 #include "platform/assets/Template.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
@@ -184,6 +185,7 @@ int RunApp(const AppOptions& options, const std::string& executablePath) {
     if (!options.bridgeLog.empty() && !bridge->StreamTo(options.bridgeLog))
         platform::Log::Error("the bridge log " + options.bridgeLog + " cannot be opened");
     platform::AdsSdk::Current()->SetMode(options.ads);
+    qelto::QUIModule::developerRun = options.developer;
     platform::Log::Info(std::string("archery: the ads SDK answers in mode ") +
                         platform::AdsModeName(options.ads));
     platform::AnalyticsSession::Current().LoadOrCreateUserId(platform::JoinPath(data, "analytics_user_id"));

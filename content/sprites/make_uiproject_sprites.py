@@ -617,6 +617,194 @@ def shift(args, dx, dy):
     return out
 
 
+# ---- Story: the chapters' backdrops (four layers each) and the two characters' poses ----
+
+DUSK = ("#f7a66b", "#ffe3b0")  # the second chapter's evening sky, top and bottom
+NIGHT_SKY = ("#3a4a7a", "#f2b58a")
+
+
+def save_run(atlas, name, args, mirror=False):
+    folder = os.path.join(ROOT, atlas)
+    os.makedirs(folder, exist_ok=True)
+    run(args + (["-flop"] if mirror else []) +
+        ["-strip", "-define", "png:exclude-chunks=date,time", f"PNG32:{os.path.join(folder, name)}.png"])
+    atlases.setdefault(atlas, {})[name] = {}
+
+
+def story_sky(chapter, w=540, h=960):
+    top, bottom = (SKY if chapter == 1 else NIGHT_SKY)
+    sun = (["-fill", "rgba(255,250,220,0.9)", "-draw", f"circle {w * 0.78},{h * 0.14} {w * 0.78},{h * 0.09}"]
+           if chapter == 1 else
+           ["-fill", "rgba(255,214,120,0.95)", "-draw", f"circle {w * 0.25},{h * 0.42} {w * 0.25},{h * 0.36}"])
+    clouds = ["-fill", "rgba(255,255,255,0.8)" if chapter == 1 else "rgba(255,226,200,0.6)"]
+    clouds += cloud(w * 0.22, h * 0.12, w * 0.09) + cloud(w * 0.62, h * 0.24, w * 0.07) + cloud(w * 0.86, h * 0.34, w * 0.05)
+    return ["-size", f"{w}x{h}", f"gradient:{top}-{bottom}", "-compose", "over"] + sun + clouds
+
+
+def story_vision(chapter, w=540, h=960):
+    """The distant scene: the city's roofs (chapter 1) or the mountain fort (chapter 2)."""
+    if chapter == 1:
+        far = ["-fill", "#9cc9e0", "-draw", f"ellipse {w * 0.3},{h * 0.62} {w * 0.5},{h * 0.12} 180,360",
+               "-fill", "#86bcd6", "-draw", f"ellipse {w * 0.85},{h * 0.63} {w * 0.4},{h * 0.1} 180,360"]
+        houses = []
+        for i, (x, top, colour) in enumerate(((0.02, 0.52, TILE), (0.2, 0.48, REDWOOD), (0.4, 0.5, TILE),
+                                              (0.6, 0.44, REDWOOD), (0.8, 0.5, TILE))):
+            x0, x1 = w * x, w * (x + 0.2)
+            houses += block(x0 + 6, h * top, x1 - 6, h * 0.66, PLASTER) + roof(x0, x1, h * top, h * 0.04, colour)
+            houses += block(x0 + w * 0.07, h * (top + 0.05), x0 + w * 0.13, h * (top + 0.09), GOLD[0])
+        pagoda = (block(w * 0.64, h * 0.3, w * 0.72, h * 0.44, REDWOOD) + roof(w * 0.6, w * 0.76, h * 0.3, h * 0.03, TILE) +
+                  roof(w * 0.62, w * 0.74, h * 0.36, h * 0.03, TILE))
+        return far + pagoda + houses
+    peaks = ["-fill", "#6b5a8a", "-draw", f"polygon 0,{h * 0.66} {w * 0.22},{h * 0.3} {w * 0.45},{h * 0.66}",
+             "-draw", f"polygon {w * 0.3},{h * 0.66} {w * 0.62},{h * 0.2} {w},{h * 0.66}",
+             "-fill", "#8a76a8", "-draw", f"polygon {w * 0.5},{h * 0.66} {w * 0.8},{h * 0.36} {w},{h * 0.5} {w},{h * 0.66}",
+             "-fill", "rgba(255,255,255,0.7)", "-draw", f"polygon {w * 0.56},{h * 0.26} {w * 0.62},{h * 0.2} {w * 0.68},{h * 0.26} {w * 0.62},{h * 0.245}"]
+    fort = (block(w * 0.54, h * 0.22, w * 0.7, h * 0.28, "#a89a86") + roof(w * 0.5, w * 0.74, h * 0.22, h * 0.04, REDWOOD) +
+            ["-fill", RED[1], "-draw", f"polygon {w * 0.62},{h * 0.13} {w * 0.68},{h * 0.15} {w * 0.62},{h * 0.17}",
+             "-fill", INK, "-draw", f"rectangle {w * 0.615},{h * 0.13} {w * 0.622},{h * 0.22}"])
+    path = ["-fill", "none", "-stroke", "#c9b08a", "-strokewidth", "6",
+            "-draw", f"path 'M {w * 0.4},{h * 0.66} C {w * 0.7},{h * 0.55} {w * 0.45},{h * 0.4} {w * 0.6},{h * 0.29}'",
+            "-stroke", "none"]
+    return peaks + path + fort
+
+
+def story_wall(chapter, w=540, h=420):
+    """The near band the characters stand in: the city wall (1) or the rocks at the fort's foot (2)."""
+    ground = ["-fill", GRASS[1] if chapter == 1 else "#8a7a5a", "-draw", f"rectangle 0,{h * 0.62} {w},{h}",
+              "-fill", GRASS[0] if chapter == 1 else "#a8966e", "-draw", f"rectangle 0,{h * 0.62} {w},{h * 0.67}"]
+    if chapter == 1:
+        wall = block(0, h * 0.22, w, h * 0.62, STONE)
+        for x in range(0, w, 60):
+            wall += block(x + 6, h * 0.12, x + 36, h * 0.22, STONE)
+        for y in (0.34, 0.48):
+            wall += ["-fill", "#b3aa9a", "-draw", f"rectangle 0,{h * y} {w},{h * y + 3}"]
+        gate = ["-fill", INK, "-draw", f"roundrectangle {w * 0.4},{h * 0.3} {w * 0.6},{h * 0.62} 40,40",
+                "-fill", "#6b4a2e", "-draw", f"roundrectangle {w * 0.415},{h * 0.33} {w * 0.585},{h * 0.62} 34,34"]
+        return ["-size", f"{w}x{h}", "xc:none"] + wall + gate + ground
+    rocks = []
+    for x, r, colour in ((0.1, 0.16, "#7a6e60"), (0.32, 0.1, "#8c8072"), (0.78, 0.18, "#7a6e60"), (0.95, 0.12, "#8c8072")):
+        rocks += ["-fill", INK, "-draw", f"ellipse {w * x},{h * 0.64} {w * r + 4},{h * r * 1.6 + 4} 180,360",
+                  "-fill", colour, "-draw", f"ellipse {w * x},{h * 0.64} {w * r},{h * r * 1.6} 180,360"]
+    pines = []
+    for x in (0.2, 0.6, 0.88):
+        pines += ["-fill", "#6b4a2e", "-draw", f"rectangle {w * x - 5},{h * 0.3} {w * x + 5},{h * 0.64}",
+                  "-fill", "#2f6b3a", "-draw", f"polygon {w * x - 50},{h * 0.42} {w * x},{h * 0.08} {w * x + 50},{h * 0.42}",
+                  "-fill", "#3f8a4a", "-draw", f"polygon {w * x - 38},{h * 0.3} {w * x},{h * 0.02} {w * x + 38},{h * 0.3}"]
+    return ["-size", f"{w}x{h}", "xc:none"] + pines + rocks + ground
+
+
+def story_qiao(chapter, w=540, h=220):
+    """An upturned eave over the top left of the scene, the tiles of the chapter's roof."""
+    tile, beam = (TILE, REDWOOD) if chapter == 1 else ("#5a4a3a", "#7a3a2a")
+    eave = ["-fill", INK, "-draw", f"polygon 0,0 {w * 0.74},0 {w * 0.62},{h * 0.5} {w * 0.7},{h * 0.78} {w * 0.52},{h * 0.58} 0,{h * 0.66}",
+            "-fill", tile, "-draw", f"polygon 0,0 {w * 0.7},0 {w * 0.59},{h * 0.46} {w * 0.64},{h * 0.68} {w * 0.5},{h * 0.52} 0,{h * 0.58}"]
+    lines = []
+    for x in range(20, int(w * 0.6), 34):
+        lines += ["-fill", "rgba(0,0,0,0.18)", "-draw", f"rectangle {x},0 {x + 6},{h * 0.5}"]
+    beams = ["-fill", INK, "-draw", f"rectangle 0,{h * 0.58} {w * 0.5},{h * 0.7}",
+             "-fill", beam, "-draw", f"rectangle 0,{h * 0.6} {w * 0.49},{h * 0.68}",
+             "-fill", RED[1], "-draw", f"ellipse {w * 0.3},{h * 0.86} 16,22 0,360",
+             "-fill", GOLD[1], "-draw", f"rectangle {w * 0.3 - 3},{h * 0.68} {w * 0.3 + 3},{h * 0.76}"]
+    return ["-size", f"{w}x{h}", "xc:none"] + eave + lines + beams
+
+
+def figure(robe, trim, hair, skin="#ffe0c2", pose=1, hat=None, weapon=None, w=300, h=560):
+    """A standing character in the screens' cartoon style: outlined head, robe, sleeves; pose 1 arms down,
+    2 one hand raised, 3 holding the weapon up."""
+    cx = w / 2
+    out = ["-size", f"{w}x{h}", "xc:none", "-stroke", INK, "-strokewidth", "6"]
+    # Legs and shoes.
+    out += ["-fill", "#5b4536", "-draw", f"roundrectangle {cx - 50},{h - 90} {cx - 12},{h - 14} 10,10",
+            "-draw", f"roundrectangle {cx + 12},{h - 90} {cx + 50},{h - 14} 10,10"]
+    # Robe: a wide trapezoid with a sash.
+    out += ["-fill", robe, "-draw", f"polygon {cx - 70},{h * 0.34} {cx + 70},{h * 0.34} {cx + 100},{h - 60} {cx - 100},{h - 60}",
+            "-fill", trim, "-draw", f"polygon {cx - 8},{h * 0.34} {cx + 8},{h * 0.34} {cx + 18},{h - 60} {cx - 18},{h - 60}",
+            "-draw", f"rectangle {cx - 78},{h * 0.52} {cx + 78},{h * 0.56}"]
+    # Arms by pose.
+    left = f"polygon {cx - 66},{h * 0.36} {cx - 100},{h * 0.6} {cx - 76},{h * 0.63} {cx - 46},{h * 0.42}"
+    right = f"polygon {cx + 66},{h * 0.36} {cx + 100},{h * 0.6} {cx + 76},{h * 0.63} {cx + 46},{h * 0.42}"
+    hand_r = (cx + 90, h * 0.62)
+    if pose == 2:
+        right = f"polygon {cx + 60},{h * 0.36} {cx + 128},{h * 0.2} {cx + 140},{h * 0.25} {cx + 70},{h * 0.45}"
+        hand_r = (cx + 136, h * 0.2)
+    if pose == 3:
+        right = f"polygon {cx + 60},{h * 0.36} {cx + 120},{h * 0.3} {cx + 124},{h * 0.37} {cx + 64},{h * 0.46}"
+        hand_r = (cx + 124, h * 0.33)
+    out += ["-fill", robe, "-draw", left, "-draw", right,
+            "-fill", skin, "-draw", f"circle {cx - 88},{h * 0.62} {cx - 88},{h * 0.62 - 14}",
+            "-draw", f"circle {hand_r[0]},{hand_r[1]} {hand_r[0]},{hand_r[1] - 14}"]
+    if weapon == "bow" and pose == 3:
+        bx, by = hand_r
+        out += ["-fill", "none", "-stroke", INK, "-strokewidth", "14", "-draw", f"arc {bx - 60},{by - 150} {bx + 16},{by + 150} -80,80",
+                "-stroke", WOOD, "-strokewidth", "7", "-draw", f"arc {bx - 60},{by - 150} {bx + 16},{by + 150} -80,80",
+                "-stroke", "#f5efe0", "-strokewidth", "3", "-draw", f"line {bx - 22},{by - 146} {bx - 22},{by + 146}",
+                "-stroke", INK, "-strokewidth", "6"]
+    if weapon == "sword":
+        bx, by = hand_r
+        out += ["-fill", "#d8e0e8", "-draw", f"polygon {bx - 6},{by - 8} {bx + 6},{by - 8} {bx + 4},{by - 150} {bx},{by - 170} {bx - 4},{by - 150}",
+                "-fill", GOLD[2], "-draw", f"rectangle {bx - 22},{by - 14} {bx + 22},{by - 4}"]
+    # Head and face.
+    hy = h * 0.22
+    out += ["-fill", skin, "-draw", f"circle {cx},{hy} {cx},{hy - 62}",
+            "-fill", hair, "-draw", f"path 'M {cx - 62},{hy} C {cx - 64},{hy - 80} {cx + 64},{hy - 80} {cx + 62},{hy} C {cx + 40},{hy - 40} {cx - 40},{hy - 40} {cx - 62},{hy} Z'",
+            "-stroke", "none", "-fill", INK, "-draw", f"ellipse {cx - 22},{hy + 8} 7,10 0,360",
+            "-draw", f"ellipse {cx + 22},{hy + 8} 7,10 0,360",
+            "-fill", "rgba(242,120,110,0.45)", "-draw", f"ellipse {cx - 38},{hy + 28} 12,7 0,360",
+            "-draw", f"ellipse {cx + 38},{hy + 28} 12,7 0,360",
+            "-fill", "none", "-stroke", INK, "-strokewidth", "4", "-draw",
+            f"arc {cx - 14},{hy + 22} {cx + 14},{hy + 40} {20 if pose != 2 else 200},{160 if pose != 2 else 340}"]
+    if hat == "scholar":
+        out += ["-stroke", INK, "-strokewidth", "6", "-fill", "#3b3b4a",
+                "-draw", f"roundrectangle {cx - 34},{hy - 96} {cx + 34},{hy - 50} 10,10",
+                "-draw", f"rectangle {cx - 70},{hy - 62} {cx + 70},{hy - 52}"]
+    if hat == "topknot":
+        out += ["-stroke", INK, "-strokewidth", "6", "-fill", hair, "-draw", f"circle {cx},{hy - 70} {cx},{hy - 92}",
+                "-fill", RED[1], "-draw", f"rectangle {cx - 30},{hy - 64} {cx + 30},{hy - 56}"]
+    if hat == "straw":
+        out += ["-stroke", INK, "-strokewidth", "6", "-fill", "#e8c87a",
+                "-draw", f"polygon {cx - 110},{hy - 40} {cx},{hy - 110} {cx + 110},{hy - 40}"]
+    if hat == "mask":
+        out += ["-stroke", INK, "-strokewidth", "5", "-fill", "#3b2a40",
+                "-draw", f"roundrectangle {cx - 60},{hy + 18} {cx + 60},{hy + 52} 14,14"]
+    return out
+
+
+def make_story():
+    A = "Story"
+    for ch in (1, 2):
+        save_run(A, f"bg_sky_{ch}", story_sky(ch))
+        save_run(A, f"bg_vision_{ch}", ["-size", "540x960", "xc:none"] + story_vision(ch))
+        save_run(A, f"bg_wall_{ch}", story_wall(ch))
+        save_run(A, f"bg_qiao_{ch}", story_qiao(ch))
+        for page in (1, 2, 3):
+            # The scholar in white; in the second chapter in his travelling straw hat.
+            save_run(A, f"role_baiyishuSheng{page}_{ch}",
+                     figure("#fbfbf7", BLUE[1], "#2b2430", pose=page, hat="scholar" if ch == 1 else "straw",
+                            weapon="bow"))
+            # His companion, a swordswoman in dark red facing him; masked for the raid on the fort.
+            save_run(A, f"role_cikexintiao{page}_{ch}",
+                     figure("#8a2a3a", GOLD[1], "#1e1a22", pose=4 - page if page != 2 else 2,
+                            hat="topknot" if ch == 1 else "mask", weapon="sword"), mirror=True)
+    # The arrows handed over on the first chapter's last page: a quiver with a fan of arrows.
+    arrows = []
+    for a in (-0.5, -0.25, 0, 0.25, 0.5):
+        x = 120 + a * 150
+        arrows += [("line", 6, f"line 120,190 {x:.0f},40"), ("fill", f"polygon {x - 12:.0f},48 {x:.0f},20 {x + 12:.0f},48")]
+    save(A, "story_arrows",
+         glyph(arrows, fill=WOOD, o=4, size=240) +
+         ["-fill", INK] + rr(78, 130, 162, 236, 18) + ["-fill", REDWOOD] + rr(84, 136, 156, 230, 14) +
+         ["-fill", GOLD[1], "-draw", "rectangle 84,160 156,170", "-draw", "rectangle 84,200 156,210"], (240, 240))
+
+
+# ---- LevelList: the level buttons ----
+
+def make_levellist():
+    A = "LevelList"
+    save(A, "btn_greenS", button_layers(160, 160, 36, GREEN), (160, 160))
+    save(A, "btn_yellowS", button_layers(160, 160, 36, GOLD), (160, 160))
+    save(A, "icon_brown", button_layers(160, 160, 36, ("#c9a27a", "#9a7350", "#74522f", "#4a3018")), (160, 160))
+
+
 def write_settings():
     for atlas, sprites in atlases.items():
         settings = {"pixelsPerUnit": 100, "sprites": {k: v for k, v in sorted(sprites.items()) if v}}
@@ -629,8 +817,7 @@ if __name__ == "__main__":
     only = set(sys.argv[1:])
     for name, make in (("Common", make_common), ("Game", make_game), ("GameStart", make_gamestart),
                        ("Home", make_home), ("Over", make_over), ("Choose", make_choose), ("Weapon", make_weapon),
-                       ("Reward", make_reward)):
+                       ("Reward", make_reward), ("Story", make_story), ("LevelList", make_levellist)):
         if not only or name in only:
             make()
-    if not only:
-        write_settings()
+    write_settings()

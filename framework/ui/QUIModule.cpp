@@ -140,6 +140,8 @@ platform::GameObject* QUIModule::PanelRoot() const {
     return platform::Alive(root) ? root.get() : nullptr;
 }
 
+bool QUIModule::developerRun = false;
+
 // ---- registration ----
 
 void QUIModule::Initialize() {
@@ -393,7 +395,7 @@ void QUIModule::DeliverClosings() {
 }
 
 void QUIModule::ToggleDiagnosticsPanel() {
-    if (!QGMPanel::ToggleKeyPressed()) return;
+    if (!developerRun || !QGMPanel::ToggleKeyPressed()) return;
     if (IsPanelWillOpened<QGMPanel>())
         ClosePanel<QGMPanel>(true, nullptr, false);
     else

@@ -53,6 +53,10 @@ public:
     // (panel, state) for every state change of a panel registered here.
     platform::Event<std::shared_ptr<QPanel>, EPanelState> onPanelStateChange;
 
+    // A developer run: the developer keys work (Tab toggles the diagnostics panel; the game adds its own).
+    // Off by default, so a player's run has no way into them.
+    static bool developerRun;
+
     // Registers the two loading panels and the diagnostics panel; the game's subclass calls this first.
     void Initialize() override;
     // The module registration; a registered panel's state changes are relayed on onPanelStateChange.

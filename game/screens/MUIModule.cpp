@@ -19,6 +19,7 @@
 #include "game/screens/MVideoPopPanel.h"
 #include "game/screens/MWeaponPanel.h"
 #include "game/screens/MWeaponVideoPanel.h"
+#include "platform/gui/Keys.h"
 
 namespace archery {
 
@@ -39,6 +40,13 @@ void MUIModule::Initialize() {
                MPausePanel, MChoosePanel, MGMPanel, MVideoPopPanel, MCluePanel, MGuidePanel, MStoryPanel,
                MStudyPanel, MRewardPanel, MWeaponVideoPanel, MLevelListPanel, MGiftPanel, MWeaponPanel>(
         *this);
+}
+
+void MUIModule::DoUpdate() {
+    QUIModule::DoUpdate();
+    if (!developerRun) return;
+    if (platform::Keyboard::GetKeyDown(kGMPanelKey)) TogglePanel<MGMPanel>();
+    if (platform::Keyboard::GetKeyDown(kGamingPanelKey)) TogglePanel<MGamingPanel>();
 }
 
 }  // namespace archery

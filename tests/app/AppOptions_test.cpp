@@ -28,6 +28,7 @@ TEST(AppOptionsTest, DefaultsLeaveEverythingToTheRun) {
     EXPECT_FALSE(o.clock.has_value());
     EXPECT_FALSE(o.seed.has_value());
     EXPECT_TRUE(o.settings.empty());
+    EXPECT_FALSE(o.developer) << "a player's run";
 }
 
 TEST(AppOptionsTest, ReadsEveryOption) {
@@ -35,7 +36,7 @@ TEST(AppOptionsTest, ReadsEveryOption) {
     auto r =
         Parse({"--headless", "--frames", "5", "--realtime", "--package", "/p", "--data-dir", "/d",
                "--log-file", "/l.txt", "--clock", "2024-05-01 10:00:00", "--seed", "18446744073709551615",
-               "--set", "product.name=弓箭", "--set", "archive.url=http://a/b?c=d"},
+               "--set", "product.name=弓箭", "--set", "archive.url=http://a/b?c=d", "--developer"},
               o);
     ASSERT_TRUE(r.run) << r.error;
     EXPECT_TRUE(o.headless);
@@ -47,6 +48,7 @@ TEST(AppOptionsTest, ReadsEveryOption) {
     ASSERT_TRUE(o.clock.has_value());
     EXPECT_EQ(o.clock->ticks, 638501544000000000LL);
     EXPECT_EQ(o.seed, 18446744073709551615ULL);
+    EXPECT_TRUE(o.developer);
     ASSERT_EQ(o.settings.size(), 2u);
     EXPECT_EQ(o.settings[0], std::make_pair(std::string("product.name"), std::string("弓箭")));
     // Split at the first '=' only.
@@ -97,7 +99,7 @@ TEST(AppOptionsTest, HelpListsTheOptions) {
     EXPECT_FALSE(r.run);
     EXPECT_EQ(r.exitCode, 0);
     for (const char* option : {"--headless", "--frames", "--realtime", "--package", "--data-dir",
-                               "--log-file", "--clock", "--seed", "--set", "--help"})
+                               "--log-file", "--clock", "--seed", "--set", "--developer", "--help"})
         EXPECT_THAT(r.output, HasSubstr(option));
 }
 

@@ -1,6 +1,6 @@
 // The built program over the shipped package, from an empty data folder: the first run opens the story
-// after launch completion, the next one the home screen once the story is done; the standard output names
-// the screen on top at the end, and the bridge log holds the one start-up report.
+// after launch completion, the next one the home screen once a player has clicked through the story; the
+// standard output names the screen on top at the end, and the bridge log holds the one start-up report.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@ namespace archery {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class FirstScreensTest : public ::testing::Test {
 protected:
@@ -54,6 +55,18 @@ protected:
         edit(*document);
         prefs.SetString(key, platform::DumpJson(*document));
         ASSERT_TRUE(prefs.Save());
+    }
+    // The story's chapter as the saved document holds it; -1 without one.
+    int SavedChapter() {
+        platform::SqlitePreferencesStore prefs(platform::SqlitePreferencesStore::PathIn(Data()));
+        const std::string key = qelto::PrefsKey(qelto::EPrefsKey::Lnujzwc_Lcwd_d3f80z1ywa9z51r5038osk2760bj2);
+        auto document = platform::ParseJson(prefs.GetString(key));
+        if (!document || !document->is_object()) return -1;
+        return (*document).value("GuideChapter", -1);
+    }
+    // A first run in which the player taps through the story's three pages (next, next, complete).
+    testing_support::ChildResult RunThroughTheStory(const std::string& bridgeLog) {
+        return Run(bridgeLog, {"--input", ARCHERY_SOURCE_DIR "/tests/app/data/story_clickthrough.jsonl"});
     }
     // Marks the story's first chapter read in the saved document, as the story screen leaves it.
     void FinishTheStoryInTheSave() {
@@ -105,19 +118,25 @@ TEST_F(FirstScreensTest, TheStoryOnTheFirstRunAndHomeOnceTheStoryIsDone) {
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_THAT(again.out, HasSubstr("top screen archery::MStoryPanel under archery::MGuidePanel)\n"));
 
-    FinishTheStoryInTheSave();
-    auto home = Run("bridge3.jsonl");
+    // Clicked through: next, next, complete. The chapter is read and the level card opens.
+    auto story = RunThroughTheStory("bridge3.jsonl");
+    ASSERT_EQ(story.exitCode, 0) << story.err;
+    EXPECT_THAT(story.err + story.out, Not(HasSubstr("ERROR input script")));
+    EXPECT_THAT(story.out, HasSubstr("top screen archery::MGameStartPanel under archery::MGuidePanel)\n"));
+    EXPECT_EQ(SavedChapter(), 2);
+
+    auto home = Run("bridge4.jsonl");
     ASSERT_EQ(home.exitCode, 0) << home.err;
     EXPECT_THAT(home.out, HasSubstr("top screen archery::MHomePanel under archery::MGuidePanel)\n"));
-    EXPECT_EQ(InitInfoArgTypes("bridge3.jsonl").size(), 1u);
+    EXPECT_EQ(InitInfoArgTypes("bridge4.jsonl").size(), 1u);
 }
 
 // A player taps start on the home screen, then start on the level card: the card opens over the level, and
 // its start either hands over to the level (the in-level screen, and whatever tip it opens) or, for a level
 // the package does not ship, says so and offers the start again.
 TEST_F(FirstScreensTest, HomeStartOpensTheLevelCardWhoseStartLoadsTheLevel) {
-    ASSERT_EQ(Run("bridge1.jsonl").exitCode, 0);
-    FinishTheStoryInTheSave();
+    ASSERT_EQ(RunThroughTheStory("bridge1.jsonl").exitCode, 0);
+    ASSERT_EQ(SavedChapter(), 2);
     const auto shot = [&](const char* name) { return (tmp.path() / name).string(); };
     const auto script = tmp.path() / "start.jsonl";
     testing_support::WriteAll(script,
@@ -179,6 +198,27 @@ TEST_F(FirstScreensTest, TheOnlineGiftTakenByVideoFromHomePaysThreeTimes) {
     EXPECT_EQ(BridgeCalls("bridge2.jsonl", "OnAdButtonClick"),
               std::vector<std::string>{"\"RewardVideo\",\"MultiReward\",\"TripleReward\""});
     EXPECT_EQ(SavedItemCount(10001), coins + 3 * 100) << "the first online gift's 100 coins, three times";
+}
+
+// From home, the level list: the player opens it, sees the grid, and goes back home.
+TEST_F(FirstScreensTest, HomeOpensTheLevelListAndBackReturnsHome) {
+    ASSERT_EQ(RunThroughTheStory("bridge1.jsonl").exitCode, 0);
+    const auto shot = (tmp.path() / "list.png").string();
+    const auto script = tmp.path() / "list.jsonl";
+    testing_support::WriteAll(script,
+                              "{\"frame\": 400, \"tap\": \"home_panel/ui/right_column/level_choose\"}\n"
+                              "{\"frame\": 470, \"screenshot\": \"" +
+                                  shot +
+                                  "\"}\n"
+                                  "{\"frame\": 480, \"tap\": \"levelchoose_panel/frame/back\"}\n");
+    const auto log = tmp.path() / "run.log";
+    auto run = Run("bridge2.jsonl", {"--input", script.string(), "--log-file", log.string()}, "560");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string text = testing_support::ReadAll(log);
+    EXPECT_THAT(text, HasSubstr("list.png written (540x960); canvases drawn: "));
+    EXPECT_THAT(text.substr(text.find("list.png written")), HasSubstr("levelchoose_panel_canvas"));
+    EXPECT_THAT(text, Not(HasSubstr(": tap \""))) << "both taps found their buttons";
+    EXPECT_THAT(run.out, HasSubstr("top screen archery::MHomePanel under archery::MGuidePanel)\n"));
 }
 
 }  // namespace

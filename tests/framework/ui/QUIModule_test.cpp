@@ -471,9 +471,17 @@ TEST_F(UIModuleInitTest, ClosingManySkipsTheLoadingPanelsAndDestructionDestroysT
     EXPECT_TRUE(a->isDestroyed());
 }
 
-TEST_F(UIModuleInitTest, TabOpensAndClosesTheDiagnosticsPanelDirectly) {
+TEST_F(UIModuleInitTest, TabOpensAndClosesTheDiagnosticsPanelDirectlyInADeveloperRunOnly) {
     auto gui = platform::GuiSystem::Install(engine());
     auto gm = ui_->GetPanel<qelto::QGMPanel>();
+    gui->PressKey(platform::KeyCode::Tab);
+    Frames(2);
+    EXPECT_FALSE(ui_->IsPanelWillOpened(gm)) << "a player's run has no diagnostics key";
+
+    qelto::QUIModule::developerRun = true;
+    struct Restore {
+        ~Restore() { qelto::QUIModule::developerRun = false; }
+    } restore;
     gui->PressKey(platform::KeyCode::Tab);
     Frames(1);
     EXPECT_TRUE(ui_->IsPanelWillOpened(gm)) << "queued by the pass that saw the key";

@@ -14,6 +14,7 @@
 #include "game/progression/MItemModule.h"
 #include "game/progression/MWeaponModule.h"
 #include "game/screens/MHomePanel.h"
+#include "game/screens/MStoryPanel.h"
 #include "game/screens/MUIModule.h"
 #include "game/screens/MWeaponVideoPanel.h"
 #include "game/screens/WeaponScreenKit.h"
@@ -46,6 +47,13 @@ protected:
         ASSERT_TRUE(save_ && items_ && weapons_ && ui_);
         panel_ = ui_->GetPanel<MWeaponPanel>();
         ASSERT_TRUE(panel_);
+        // The first screen opens a little after launch completion; closed, it cannot cover the screen
+        // under test.
+        auto story = ui_->GetPanel<MStoryPanel>();
+        ASSERT_TRUE(story);
+        ASSERT_TRUE(RunUntil([&] { return story->isOpened(); }, 600)) << Problems();
+        ui_->ClosePanel<MStoryPanel>(true);
+        ASSERT_TRUE(RunUntil([&] { return story->isClosed(); }, 600));
     }
 
     void SetStock(EItem item, std::int64_t count) {

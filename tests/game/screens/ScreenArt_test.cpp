@@ -71,6 +71,19 @@ std::vector<std::string> Column(const std::string& sheet, const std::string& fie
     return out;
 }
 
+// The story's backdrop layers and both characters' three pages, for each of the two chapters.
+std::vector<std::string> StorySprites() {
+    std::vector<std::string> names{"story_arrows"};
+    for (const char* chapter : {"1", "2"}) {
+        for (const char* layer : {"bg_wall_", "bg_vision_", "bg_qiao_", "bg_sky_"})
+            names.push_back(std::string(layer) + chapter);
+        for (const char* page : {"1_", "2_", "3_"})
+            for (const char* role : {"role_baiyishuSheng", "role_cikexintiao"})
+                names.push_back(std::string(role) + page + chapter);
+    }
+    return names;
+}
+
 TEST(ScreenArtTest, SpritesTheScreensSwapByNameAreInTheirPanelAtlas) {
     struct Case {
         const char* atlas;
@@ -81,6 +94,8 @@ TEST(ScreenArtTest, SpritesTheScreensSwapByNameAreInTheirPanelAtlas) {
         {"GameStart", Column("Scenemap.csv", "resPath")},
         {"Choose", Column("Prop.csv", "icon")},
         {"Common", {"btn_bg", "icon_close"}},
+        {"Story", StorySprites()},
+        {"LevelList", {"btn_greenS", "btn_yellowS", "icon_brown"}},
     };
     for (const Case& c : cases) {
         auto atlas = Atlas(c.atlas);
