@@ -16,6 +16,7 @@
 #include "platform/desktop/Screenshot.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/VirtualDisplay.h"
 
 namespace archery {
 namespace {
@@ -230,18 +231,6 @@ TEST_F(SkeletonSceneTest, TheLevelCharactersAreDrawnAndWalkInHeadlessScreenshots
 
 // ---- the drawing
 
-// The program on PATH; empty when there is none.
-std::string OnPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        auto candidate = std::filesystem::path(dir.empty() ? "." : dir) / name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return "";
-}
-
 class DesktopSmokeTest : public ::testing::Test {
 protected:
     // Runs argv (argv[0] a path) with the environment less the named variables and HOME in the temp folder.
@@ -317,18 +306,17 @@ protected:
 };
 
 TEST_F(DesktopSmokeTest, AWindowedRunUnderXvfbShowsThePhoneScreen) {
-    std::string xvfb = OnPath("xvfb-run");
-    if (xvfb.empty()) GTEST_SKIP() << "xvfb-run is not installed (package xvfb)";
+    if (testing_support::VirtualDisplay::ServerPath().empty())
+        GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+    testing_support::VirtualDisplay display;
+    ASSERT_TRUE(display.Start());
     auto shot = (tmp.path() / "window.png").string();
-    // A screen of 24-bit colour large enough for the whole window.
-    std::vector<std::string> argv{xvfb, "-a", "-s", "-screen 0 1024x1024x24"};
-    for (auto& a : ArcheryArgs(shot)) argv.push_back(a);
     // In a sanitizer build: the display's libraries (D-Bus, the GL driver, unloaded before the leak check
     // runs) keep memory to the end of the process. The program's own leaks are checked by the headless runs.
     const char* asan = std::getenv("ASAN_OPTIONS");
     std::string asanOptions =
         std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
-    auto r = Spawn(argv, {"DISPLAY", "WAYLAND_DISPLAY"}, {asanOptions});
+    auto r = Spawn(ArcheryArgs(shot), {"WAYLAND_DISPLAY"}, {asanOptions, "DISPLAY=" + display.display()});
     std::string log = ReadAll(logFile());
     ASSERT_EQ(r.exitCode, 0) << log << r.err;
     EXPECT_THAT(log, HasSubstr("desktop: window 540x960")) << "a real window, not the headless fallback";

@@ -46,4 +46,7 @@ private:
 // Starts the child and waits for it.
 ChildResult RunChild(const ChildOptions& options);
 
+// The program's path on PATH; empty when there is none.
+std::string OnPath(const std::string& name);
+
 }  // namespace testing_support
