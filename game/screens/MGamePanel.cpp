@@ -350,7 +350,9 @@ void MGamePanel::DoUpdate() {
 
 bool MGamePanel::AimAllowed() {
     if (!PlayCanTouch || !_controller || _controller->ArrowCount() <= 0) return false;
-    if (_controller->PlayCanTouch) return true;
+    // The study tip resumes the clock alone and leaves the controller's flag down: only a stopped clock
+    // with the flag down is a pause.
+    if (_controller->PlayCanTouch || platform::Time::timeScale() > 0) return true;
     // Paused with the scope up: the press ends as a cancel, so nothing is shot after the pause.
     if (isRemoveHand) {
         isRemoveHand = false;

@@ -502,6 +502,22 @@ TEST_F(MGamePanelTest, TheFirstEverPlayOfTheFirstLevelOpensTheStudyTipPausedAndT
     }
 }
 
+// The tip's OK restarts the clock alone, leaving the controller's input flag down from the pause: the
+// first press of a new player still raises the scope.
+TEST_F(MGamePanelTest, AfterTheStudyTipThePressAims) {
+    platform::ReadFields(*save_, platform::Json{{"_allPlayTimes", 0}});
+    Play(Row());
+    ASSERT_TRUE(ui_->IsPanelWillOpened<archery::MStudyPanel>());
+    ui_->ClosePanel<archery::MStudyPanel>();
+    platform::Time::SetTimeScale(1);
+    ASSERT_FALSE(controller_->PlayCanTouch);
+    Frames(30);
+    Down(540, 960);
+    EXPECT_TRUE(hud_->aim.active());
+    EXPECT_EQ(hud_->aim.current(), "aim02");
+    Up(540, 960);
+}
+
 TEST_F(MGamePanelTest, AShotLeavesTheStuckArrowEffectOnWhatItHitAndClosingDestroysIt) {
     Play(Row());
     Down(540, 960);
