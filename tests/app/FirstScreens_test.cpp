@@ -12,6 +12,7 @@
 #include "platform/io/JsonText.h"
 #include "platform/io/Prefs.h"
 #include "tests/app/GameRun.h"
+#include "tests/app/LogServer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFiles.h"
 
@@ -164,8 +165,8 @@ TEST_F(FirstScreensTest, HomeStartOpensTheLevelCardWhoseStartLoadsTheLevel) {
 }
 
 // A player taps the online gift on the home screen once its countdown is over and takes it by video: the
-// click reports the label the offer loaded with, the popup shows three times the gift, and the save after a
-// pause holds the coins.
+// click reports the label the offer loaded with, the popup shows three times the gift, the save after a
+// pause holds the coins, and the log service gets the claim's resource records and then its "ad" event.
 TEST_F(FirstScreensTest, TheOnlineGiftTakenByVideoFromHomePaysThreeTimes) {
     ASSERT_EQ(Run("bridge1.jsonl").exitCode, 0);
     FinishTheStoryInTheSave();
@@ -185,8 +186,12 @@ TEST_F(FirstScreensTest, TheOnlineGiftTakenByVideoFromHomePaysThreeTimes) {
                                   "\"}\n"
                                   "{\"frame\": 810, \"pause\": true}\n");
     const auto log = tmp.path() / "run.log";
-    auto run = Run("bridge2.jsonl", {"--input", script.string(), "--log-file", log.string(), "--ads", "fill"},
-                   "830");
+    apptest::LogServer server(tmp.path());
+    ASSERT_TRUE(server.Start());
+    std::vector<std::string> extra = {"--input",    script.string(), "--log-file",
+                                      log.string(), "--ads",         "fill"};
+    for (auto& arg : server.RunArgs()) extra.push_back(arg);
+    auto run = Run("bridge2.jsonl", extra, "830");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string text = testing_support::ReadAll(log);
     EXPECT_THAT(text, HasSubstr("gift.png written (540x960); canvases drawn: home_panel_canvas, "
@@ -197,6 +202,24 @@ TEST_F(FirstScreensTest, TheOnlineGiftTakenByVideoFromHomePaysThreeTimes) {
     EXPECT_EQ(BridgeCalls("bridge2.jsonl", "OnAdButtonClick"),
               std::vector<std::string>{"\"RewardVideo\",\"MultiReward\",\"TripleReward\""});
     EXPECT_EQ(SavedItemCount(10001), coins + 3 * 100) << "the first online gift's 100 coins, three times";
+
+    // The records still queued at the end of a run go out at the next launch, as on a phone.
+    const auto gift = [&] {
+        std::vector<std::string> seen;
+        for (const auto& r : server.Records()) {
+            if (r.count("resource_event") && r.at("resource_event") == "online_ad")
+                seen.push_back("online_ad " + r.at("currency_id") + " " + r.at("amount"));
+            if (r.count("event_type") && r.at("event_type") == "ad")
+                seen.push_back("ad " + r.at("ad_type") + " " + r.at("ad_name"));
+        }
+        return seen;
+    };
+    int launch = 0;
+    for (; launch < 20 && gift().size() < 3; ++launch)
+        ASSERT_EQ(Run("bridge3.jsonl", server.RunArgs(), "400").exitCode, 0);
+    EXPECT_THAT(gift(),
+                ::testing::ElementsAre("online_ad 10001 300", "online_ad 10002 0", "ad RewardVideo online"))
+        << "after " << launch << " more launches, of " << server.Records().size() << " records";
 }
 
 // From home, the level list: the player opens it, sees the grid, and goes back home.

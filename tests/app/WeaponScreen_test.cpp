@@ -1,6 +1,7 @@
 // Outside check of the weapon screen: the built program, with the story done, opens the weapon screen from
 // the home screen and forges once; the bridge log holds the forge's calls in order, and the save written at
-// the pause holds the coins paid and the experience gained.
+// the pause holds the coins paid and the experience gained; the log service gets the forge's resource record
+// and then its funnel step.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "platform/io/JsonText.h"
 #include "platform/io/Prefs.h"
 #include "tests/app/GameRun.h"
+#include "tests/app/LogServer.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFiles.h"
 
@@ -93,7 +95,11 @@ TEST_F(WeaponScreenRunTest, HomeOpensTheWeaponScreenWhoseForgePaysAndTheSaveKeep
                                   "\"}\n"
                                   "{\"frame\": 570, \"pause\": true}\n");
     const auto log = tmp.path() / "run.log";
-    auto run = Run({"--input", script.string(), "--log-file", log.string()}, "600");
+    apptest::LogServer server(tmp.path());
+    ASSERT_TRUE(server.Start());
+    std::vector<std::string> extra = {"--input", script.string(), "--log-file", log.string()};
+    for (auto& arg : server.RunArgs()) extra.push_back(arg);
+    auto run = Run(extra, "600");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string text = testing_support::ReadAll(log);
     EXPECT_THAT(text, HasSubstr("weapon.png written (540x960); canvases drawn: home_panel_canvas"));
@@ -106,6 +112,22 @@ TEST_F(WeaponScreenRunTest, HomeOpensTheWeaponScreenWhoseForgePaysAndTheSaveKeep
     const auto after = Save();
     EXPECT_EQ(Record(after["_itemDict"], 10001).value("_num", -1), coins - 50);
     EXPECT_EQ(Record(after["_weaponDict"], 10001).value("nowExp", -1), 20);
+
+    // The records still queued at the end of a run go out at the next launch, as on a phone.
+    const auto forge = [&] {
+        std::vector<std::string> seen;
+        for (const auto& r : server.Records()) {
+            if (r.count("resource_event") && r.at("resource_event") == "forge")
+                seen.push_back("forge " + r.at("currency_id") + " " + r.at("amount"));
+            if (r.count("funnelName") && r.at("funnelName").starts_with("forge"))
+                seen.push_back("funnel " + r.at("funnelName") + " " + r.at("funnelNum"));
+        }
+        return seen;
+    };
+    int launch = 0;
+    for (; launch < 20 && forge().size() < 2; ++launch) ASSERT_EQ(Run(server.RunArgs(), "400").exitCode, 0);
+    EXPECT_THAT(forge(), ::testing::ElementsAre("forge 10001 50", "funnel forge1 14"))
+        << "after " << launch << " more launches, of " << server.Records().size() << " records";
 }
 
 }  // namespace
