@@ -18,7 +18,6 @@ namespace archery {
 namespace {
 
 const std::vector<int> kNoConditions;
-const std::vector<qelto::BaseStringList> kNoParams;
 
 template <class E>
 int FirstPosition(const std::vector<int>& list, E c) {

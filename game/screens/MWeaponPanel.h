@@ -32,7 +32,7 @@ class MItemModule;
 class MUIModule;
 class MWeaponModule;
 class MWeaponData;
-struct WeaponRowData;
+class WeaponRowData;
 
 // What the cost buttons do.
 enum class updateState { Level = 0, Star = 1 };
