@@ -63,6 +63,8 @@ public:
 
     void OnVideo();
     void onVideoComplete();
+    // The offer's own close button; the panel's Close stays reachable beside it.
+    using qelto::QPanel::Close;
     void Close();
 
     std::shared_ptr<MWeaponData> weaponData;
