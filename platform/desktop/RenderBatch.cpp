@@ -76,9 +76,20 @@ RenderBatch::~RenderBatch() {
     if (white_) SDL_DestroyTexture(white_);
 }
 
+bool RenderBatch::SetClip(const Clip& clip) {
+    // Both edges round to the nearest pixel line, so clips that share an edge (the bands around a cut-out)
+    // neither overlap nor leave a gap. A clip that rounds to nothing draws nothing: an empty rectangle would
+    // turn clipping off.
+    SDL_Rect rect{static_cast<int>(std::lround(clip.x0)), static_cast<int>(std::lround(clip.y0)), 0, 0};
+    rect.w = static_cast<int>(std::lround(clip.x1)) - rect.x;
+    rect.h = static_cast<int>(std::lround(clip.y1)) - rect.y;
+    if (rect.w <= 0 || rect.h <= 0) return false;
+    SDL_RenderSetClipRect(r_, &rect);
+    return true;
+}
+
 void RenderBatch::Flush() {
-    if (!indices_.empty()) {
-        SetClip(clip_);
+    if (!indices_.empty() && SetClip(clip_)) {
         SDL_RenderGeometry(r_, texture_, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
                            static_cast<int>(indices_.size()));
         ++stats_.drawCalls;
@@ -102,13 +113,6 @@ void RenderBatch::Use(SDL_Texture* texture, const Clip& clip) {
     }
 }
 
-void RenderBatch::SetClip(const Clip& clip) {
-    SDL_Rect rect{static_cast<int>(std::floor(clip.x0)), static_cast<int>(std::floor(clip.y0)), 0, 0};
-    rect.w = static_cast<int>(std::ceil(clip.x1)) - rect.x;
-    rect.h = static_cast<int>(std::ceil(clip.y1)) - rect.y;
-    SDL_RenderSetClipRect(r_, &rect);
-}
-
 // The software renderer fills and copies rectangles far faster than it rasterises triangles: an upright
 // rectangle goes that way there.
 bool RenderBatch::Blit(SDL_Texture* texture, const Clip& clip, const Vector2* p, const SDL_FPoint* uv,
@@ -127,7 +131,7 @@ bool RenderBatch::Blit(SDL_Texture* texture, const Clip& clip, const Vector2* p,
                  static_cast<int>(std::lround(p[0].y)) - y0};
     if (dst.w <= 0 || dst.h <= 0) return true;
     Flush();
-    SetClip(clip);
+    if (!SetClip(clip)) return true;
     if (texture == white_) {
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(r_, color.r, color.g, color.b, color.a);

@@ -88,7 +88,8 @@ public:
     void Flush();
     // Flushes and forgets the texture in use (at the end of a frame, before textures may go).
     void End();
-    void SetClip(const Clip& clip);
+    // False when the clip rounds to no pixel: nothing may be drawn then.
+    bool SetClip(const Clip& clip);
     // A convex polygon as a fan from its first point.
     void Fan(SDL_Texture* texture, const Clip& clip, const Vector2* pos, const SDL_FPoint* uv, int n,
              SDL_Color color);
