@@ -40,6 +40,13 @@ bool CompletesOnClick(const MGuideDynamicData& step) {
            step.HasCompleteCondition(EGuideCompleteCondition::TargetClick);
 }
 
+// The overlay leads the player while the game is paused too (the how-to-shoot tip stops the clock).
+template <class T>
+std::shared_ptr<T> Unscaled(std::shared_ptr<T> t) {
+    if (t) t->SetUnscaled(true);
+    return t;
+}
+
 platform::Vector2 SideDirection(EBubbleSide side) {
     switch (side) {
         case EBubbleSide::Top:
@@ -231,12 +238,13 @@ void MGuidePanel::EnterGuide(const Step& step) {
     }
     FinishEnterTweens();
     Show(v.global_image, true);
+    platform::Log::Info("MGuidePanel: step " + std::to_string(step->key()) + " shown");
 
     const bool clickMask = row->clickMask, mask = row->mask;
     if (auto* holeImage = W(v.mask_mholeimage)) holeImage->SetRaycastTarget(clickMask);
     if (auto* maskObject = ObjectOf(v.mask_recttransform)) maskObject->SetActive(clickMask || mask);
     if (auto* group = W(v.mask_canvasgroup))
-        platform::Tweens::Fade(group, mask ? 1.f : 0.f, mask ? kMaskFadeIn : kMaskFadeOff);
+        Unscaled(platform::Tweens::Fade(group, mask ? 1.f : 0.f, mask ? kMaskFadeIn : kMaskFadeOff));
 
     const auto h = ViewportToUI(step->hightLightViewportpoint());
     const bool hasClick = step->clickTarget() != nullptr;
@@ -255,13 +263,13 @@ void MGuidePanel::EnterGuide(const Step& step) {
         if (maskRect->gameObject()->activeInHierarchy()) {
             const auto res = platform::Screen::currentResolution();
             maskRect->SetSizeDelta({static_cast<float>(res.width), static_cast<float>(res.height)});
-            auto shrink = platform::Tweens::Size(maskRect, hole, kHoleShrink);
+            auto shrink = Unscaled(platform::Tweens::Size(maskRect, hole, kHoleShrink));
             shrink->SetEase(platform::Ease::OutCirc);
             _guideInTweenerList.push_back(shrink);
             if (auto* frame = W(v.fade_in_recttransform)) frame->SetSizeDelta(hole);
             if (auto* frameImage = W(v.fade_in_image)) {
                 frameImage->SetColor({1, 1, 1, 0});
-                platform::Tweens::Fade(frameImage, 1, kFrameFade)->SetDelay(kFrameDelay);
+                Unscaled(platform::Tweens::Fade(frameImage, 1, kFrameFade))->SetDelay(kFrameDelay);
             }
         }
     }
@@ -270,7 +278,7 @@ void MGuidePanel::EnterGuide(const Step& step) {
 
     if (auto* group = W(v.tips_canvasgroup)) {
         group->SetAlpha(0);
-        _guideInTweenerList.push_back(platform::Tweens::Fade(group, 1, kTipsFade));
+        _guideInTweenerList.push_back(Unscaled(platform::Tweens::Fade(group, 1, kTipsFade)));
     }
     if (!_guideInTweenerList.empty()) {
         auto longest = _guideInTweenerList.front();
@@ -361,15 +369,15 @@ void MGuidePanel::ExitGuide(bool doAnimation) {
     if (_guideOutTweener) return;
     auto& v = *_guideView;
     Show(v.global_image, true);
-    if (auto* tips = W(v.tips_canvasgroup)) platform::Tweens::Fade(tips, 0, kExitFade);
+    if (auto* tips = W(v.tips_canvasgroup)) Unscaled(platform::Tweens::Fade(tips, 0, kExitFade));
     auto self = std::weak_ptr<MGuidePanel>(SharedAs<MGuidePanel>());
     auto done = [self] {
         if (auto p = self.lock()) p->ExitGuideComplete();
     };
     if (auto* group = W(v.mask_canvasgroup))
-        _guideOutTweener = platform::Tweens::Fade(group, 0, kExitFade);
+        _guideOutTweener = Unscaled(platform::Tweens::Fade(group, 0, kExitFade));
     else
-        _guideOutTweener = platform::Tweens::Delayed(kExitFade, nullptr);
+        _guideOutTweener = platform::Tweens::Delayed(kExitFade, nullptr, true);
     _guideOutTweener->OnComplete(done);
 }
 
