@@ -254,6 +254,12 @@ def make_common():
          glyph([("line", 6, "line 18,78 70,26"), ("fill", "polygon 84,12 62,20 76,34"),
                 ("fill", "polygon 20,64 10,60 14,70 26,82 30,76"), ("fill", "polygon 32,76 22,86 34,84")],
                fill=WOOD, o=4), (96, 96))
+    # The tutorial's double arrow: two heads pointing in at the highlighted widget from either side. It is
+    # stretched to the widget's width plus 200, so only its clear middle stretches.
+    save(A, "guide_arrows",
+         glyph([("fill", "polygon 8,26 44,26 44,12 76,32 44,52 44,38 8,38"),
+                ("fill", "polygon 232,26 196,26 196,12 164,32 196,52 196,38 232,38")],
+               fill=GOLD[1], o=4, size=240), (240, 64), {"border": [100, 0, 100, 0]})
     save(A, "icon_hand",
          glyph([("fill", "roundrectangle 34,6 50,58 8,8"), ("fill", "roundrectangle 50,30 64,64 7,7"),
                 ("fill", "roundrectangle 64,36 78,66 7,7"), ("fill", "roundrectangle 22,44 38,72 8,8"),
