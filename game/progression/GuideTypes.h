@@ -43,6 +43,8 @@ enum class EPanelIndex {
     sbTaskPanel = 6,
     VideoPopPanel = 7,
     WeaponPanel = 8,
+    // The level card: a first-timer goes from the story straight to it, so the first level is led there.
+    GameStartPanel = 9,
 };
 
 // Every value of each condition enumeration, in order.

@@ -9,6 +9,7 @@
 #include "framework/ui/QUIModule.h"
 #include "game/progression/MArchive.h"
 #include "game/screens/MGamePanel.h"
+#include "game/screens/MGameStartPanel.h"
 #include "game/screens/MHomePanel.h"
 #include "game/screens/MOverPanel.h"
 #include "game/screens/MStandbyTaskPanel.h"
@@ -161,6 +162,8 @@ std::shared_ptr<qelto::QPanel> MGuideModule::GetPanel(EPanelIndex index) {
             return Q::Panel<MVideoPopPanel>();
         case EPanelIndex::WeaponPanel:
             return Q::Panel<MWeaponPanel>();
+        case EPanelIndex::GameStartPanel:
+            return Q::Panel<MGameStartPanel>();
         case EPanelIndex::None:
             break;
     }

@@ -195,9 +195,9 @@ TEST_F(FirstScreensTest, TheOnlineGiftTakenByVideoFromHomePaysThreeTimes) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string text = testing_support::ReadAll(log);
     EXPECT_THAT(text, HasSubstr("gift.png written (540x960); canvases drawn: home_panel_canvas, "
-                                "guide_panel_canvas, gift_panel_canvas"));
+                                "gift_panel_canvas, guide_panel_canvas"));
     EXPECT_THAT(text, HasSubstr("reward.png written (540x960); canvases drawn: home_panel_canvas, "
-                                "guide_panel_canvas, reward_panel_canvas"));
+                                "reward_panel_canvas, guide_panel_canvas"));
     EXPECT_THAT(text, ::testing::Not(HasSubstr(": tap \""))) << "both taps found their buttons";
     EXPECT_EQ(BridgeCalls("bridge2.jsonl", "OnAdButtonClick"),
               std::vector<std::string>{"\"RewardVideo\",\"MultiReward\",\"TripleReward\""});

@@ -12,6 +12,7 @@
 #include "game/progression/MGuideInput.h"
 #include "game/progression/MGuideModule.h"
 #include "game/screens/MGamePanel.h"
+#include "game/screens/MGameStartPanel.h"
 #include "game/screens/MGuidePanel.h"
 #include "game/screens/MHomePanel.h"
 #include "game/screens/MOverPanel.h"
@@ -56,6 +57,7 @@ public:
         Add<MStandbyTaskPanel>();
         Add<MVideoPopPanel>();
         Add<MWeaponPanel>();
+        Add<MGameStartPanel>();
         Add<MPausePanel>();
         Add<TestGuidePanel>();
     }

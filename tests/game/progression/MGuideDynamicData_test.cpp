@@ -134,7 +134,7 @@ TEST_F(StepTest, TheTargetSearchShowsOnlyStepsWhoseTargetsAreFound) {
         {"no PanelOnTop parameter list", Spec(5).Trigger(kOnTop).DropTriggerParams().Targets({button}), false,
          nullptr},
         {"panel index not a number", Spec(5).Trigger(kOnTop, {"home"}).Targets({button}), false, nullptr},
-        {"panel index of no screen", Spec(5).Trigger(kOnTop, {"9"}).Targets({button}), false, nullptr},
+        {"panel index of no screen", Spec(5).Trigger(kOnTop, {"10"}).Targets({button}), false, nullptr},
         {"no PanelOnTop at all", Spec(5).Trigger(kPassLevel, {"1"}).Targets({button}), false, nullptr},
     };
     for (const auto& c : cases) {

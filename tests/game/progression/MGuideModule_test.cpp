@@ -50,6 +50,25 @@ protected:
     platform::GameObject* forge_ = nullptr;
 };
 
+TEST_F(GuideModuleTest, EachScreenNumberNamesItsScreen) {
+    LaunchWith({});
+    const std::vector<std::pair<int, std::shared_ptr<qelto::QPanel>>> cases = {
+        {0, nullptr},
+        {1, ui_->GetPanel<MHomePanel>()},
+        {2, ui_->GetPanel<MStoryPanel>()},
+        {3, ui_->GetPanel<MGamePanel>()},
+        {4, ui_->GetPanel<MStudyPanel>()},
+        {5, ui_->GetPanel<MOverPanel>()},
+        {6, ui_->GetPanel<MStandbyTaskPanel>()},
+        {7, ui_->GetPanel<MVideoPopPanel>()},
+        {8, ui_->GetPanel<MWeaponPanel>()},
+        {9, ui_->GetPanel<MGameStartPanel>()},
+        {10, nullptr},
+        {-1, nullptr},
+    };
+    for (const auto& [index, screen] : cases) EXPECT_EQ(MGuideModule::GetPanel(index), screen) << index;
+}
+
 TEST_F(GuideModuleTest, EachConditionKindTestsItsParameter) {
     LaunchWith({
         Spec(2001).Trigger(kOnTop, {"-1"}).KeepOpen(),

@@ -48,8 +48,9 @@ bool HasComponent(const nlohmann::json& node, const std::string& type) {
 TEST(GuideContentTest, TargetPathsExistInTheNamedScreensTemplates) {
     // The guide's screen numbers and their templates.
     const std::map<std::string, std::string> screens = {
-        {"1", "home_panel"}, {"2", "story_panel"},       {"3", "game_panel"},     {"4", "study_panel"},
-        {"5", "over_panel"}, {"6", "standbytask_panel"}, {"7", "videopop_panel"}, {"8", "weapon_panel"}};
+        {"1", "home_panel"},     {"2", "story_panel"},  {"3", "game_panel"},
+        {"4", "study_panel"},    {"5", "over_panel"},   {"6", "standbytask_panel"},
+        {"7", "videopop_panel"}, {"8", "weapon_panel"}, {"9", "gamestart_panel"}};
     const auto text = testing_support::ReadAll(kContent + "sheets/Text.csv");
     const auto lines = Split(testing_support::ReadAll(kContent + "sheets/Guide.csv"), '\n');
     ASSERT_GT(lines.size(), 1u);
