@@ -255,7 +255,8 @@ std::string SheetSchema(const QSheetData& prototype) {
 }
 
 bool BuildSheetAsset(const QSheetData& prototype, std::string_view assetName, std::string_view csvText,
-                     std::string_view file, std::string& assetBytes, QSheetBuildReport& report) {
+                     std::string_view file, std::string& assetBytes, QSheetBuildReport& report,
+                     std::string_view sheetId, const QSheetRowCheck& check) {
     assetBytes.clear();
     report = {};
     const std::string where(file);
@@ -296,6 +297,7 @@ bool BuildSheetAsset(const QSheetData& prototype, std::string_view assetName, st
     if (!report.errors.empty()) return false;
 
     platform::Json rows = platform::Json::array();
+    std::vector<std::shared_ptr<QRowData>> built;
     std::map<int, std::pair<std::size_t, int>> firstRowOfKey;  // key -> (row number, line)
     for (std::size_t r = 1; r < records.size(); ++r) {
         const QCsvRecord& record = records[r];
@@ -342,8 +344,10 @@ bool BuildSheetAsset(const QSheetData& prototype, std::string_view assetName, st
                                       "); the game keeps the first row");
         }
         rows.push_back(platform::WriteFields(*row));
+        built.push_back(std::move(row));
     }
     if (!report.errors.empty()) return false;
+    if (check) check(sheetId, where, built, report.warnings);
 
     platform::Json asset = platform::Json::object();
     asset["type"] = prototype.Type().FullName();
@@ -385,7 +389,7 @@ bool ParseSheetSourceName(std::string_view fileName, QSheetSource& out, std::str
 }
 
 bool BuildSheetBundle(const QSheetFactory& factory, const std::string& path, const std::string& fileName,
-                      platform::BundleOutput& out, std::string& error) {
+                      platform::BundleOutput& out, std::string& error, const QSheetRowCheck& check) {
     QSheetSource source;
     if (!ParseSheetSourceName(fileName, source, error)) {
         error = path + ": " + error;
@@ -403,7 +407,7 @@ bool BuildSheetBundle(const QSheetFactory& factory, const std::string& path, con
     }
     std::string asset;
     QSheetBuildReport report;
-    bool built = BuildSheetAsset(*prototype, source.assetName, csv, path, asset, report);
+    bool built = BuildSheetAsset(*prototype, source.assetName, csv, path, asset, report, source.sheet, check);
     for (const auto& w : report.warnings) platform::Log::Warning(w);
     if (!built) {
         error.clear();
@@ -430,10 +434,11 @@ bool BuildSheetBundle(const QSheetFactory& factory, const std::string& path, con
     return true;
 }
 
-platform::ContentBuilder SheetContentBuilder(QSheetFactory factory, std::string folder) {
+platform::ContentBuilder SheetContentBuilder(QSheetFactory factory, std::string folder,
+                                             QSheetRowCheck check) {
     platform::ContentBuilder b;
     b.name = "sheet";
-    b.plan = [factory = std::move(factory), folder = std::move(folder)](
+    b.plan = [factory = std::move(factory), folder = std::move(folder), check = std::move(check)](
                  const platform::ContentContext& ctx, std::vector<platform::BundleJob>& jobs,
                  std::string& error) {
         std::vector<std::string> files;
@@ -463,8 +468,8 @@ platform::ContentBuilder SheetContentBuilder(QSheetFactory factory, std::string 
             job.builder =
                 "sheet/1-" + platform::HexString(platform::Md5(SheetSchema(*prototype)), false).substr(0, 8);
             job.inputs = {rel};
-            job.run = [factory, path, fileName](platform::BundleOutput& out, std::string& err) {
-                return BuildSheetBundle(factory, path, fileName, out, err);
+            job.run = [factory, path, fileName, check](platform::BundleOutput& out, std::string& err) {
+                return BuildSheetBundle(factory, path, fileName, out, err, check);
             };
             jobs.push_back(std::move(job));
         }

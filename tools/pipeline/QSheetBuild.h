@@ -26,14 +26,21 @@ namespace qelto {
 
 struct QSheetBuildReport {
     std::vector<std::string> errors;    // each names the file, the row (or the header) and the column
-    std::vector<std::string> warnings;  // duplicate keys
+    std::vector<std::string> warnings;  // duplicate keys, the sheet's own checks
     std::size_t rowCount = 0;
 };
+
+// A sheet's own checks of its rows (in sheet order), for mistakes no single cell shows: each finding is a
+// warning naming the file. Called only when every cell converted.
+using QSheetRowCheck = std::function<void(std::string_view sheetId, std::string_view file,
+                                          const std::vector<std::shared_ptr<QRowData>>& rows,
+                                          std::vector<std::string>& warnings)>;
 
 // CSV text to the sheet asset's bytes. `prototype` is any sheet of the class to build (only its class, row
 // class and parsers are used). False when anything was reported as an error; `assetBytes` is then empty.
 bool BuildSheetAsset(const QSheetData& prototype, std::string_view assetName, std::string_view csvText,
-                     std::string_view file, std::string& assetBytes, QSheetBuildReport& report);
+                     std::string_view file, std::string& assetBytes, QSheetBuildReport& report,
+                     std::string_view sheetId = {}, const QSheetRowCheck& check = {});
 
 // The row class's columns and their cell kinds ("key:int,path:string,..."); a change rebuilds the sheets.
 std::string SheetSchema(const QSheetData& prototype);
@@ -53,10 +60,11 @@ inline constexpr std::string_view kSheetSourceDir = "sheets";
 using QSheetFactory = std::function<std::shared_ptr<QSheetData>(std::string_view sheetId)>;
 
 // The content build's builder of data sheets: one bundle of `folder` per file of "sheets/".
-platform::ContentBuilder SheetContentBuilder(QSheetFactory factory, std::string folder);
+platform::ContentBuilder SheetContentBuilder(QSheetFactory factory, std::string folder,
+                                             QSheetRowCheck check = {});
 
 // The bundle a source makes, built in memory (used by the content builder, benchmarks and tests).
 bool BuildSheetBundle(const QSheetFactory& factory, const std::string& path, const std::string& fileName,
-                      platform::BundleOutput& out, std::string& error);
+                      platform::BundleOutput& out, std::string& error, const QSheetRowCheck& check = {});
 
 }  // namespace qelto

@@ -53,6 +53,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/progression/GuideSheetCheck.h"
 #include "game/sheets/Sheets.h"
 #include "platform/core/Log.h"
 #include "tools/pipeline/ContentBuild.h"
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
     if (options.contentDir.empty() || options.outDir.empty())
         return Usage("both --content and --out are needed");
     std::vector<platform::ContentBuilder> builders = platform::DefaultContentBuilders();
-    builders.push_back(qelto::SheetContentBuilder(archery::NewGameSheet, kSheetBundleFolder));
+    builders.push_back(
+        qelto::SheetContentBuilder(archery::NewGameSheet, kSheetBundleFolder, archery::CheckGameSheetRows));
     platform::ContentBuildReport report = platform::BuildContent(options, builders);
     return report.ok ? 0 : 1;
 }
