@@ -8,6 +8,7 @@
 
 #include "game/screens/MHole.h"
 #include "platform/assets/Template.h"
+#include "platform/core/Time.h"
 #include "tests/game/progression/GuideFixture.h"
 
 namespace guide_test {
@@ -238,6 +239,29 @@ TEST_F(GuidePanelTest, AStepShownWhileAnotherIsDrawnWaitsForItsExit) {
     EXPECT_EQ(overlay_->nextDyData(), nullptr);
     Settle();
     EXPECT_EQ(overlay_->currentDyData(), nullptr);
+}
+
+// The how-to-shoot tip stops the game clock: the overlay still fades a step in and out.
+TEST_F(GuidePanelTest, WithTheGameClockStoppedAStepStillEntersAndLeaves) {
+    struct ClockBack {
+        ~ClockBack() { platform::Time::SetTimeScale(1); }
+    } clockBack;
+    Start({{}, {}});
+    ASSERT_TRUE(platform::Time::SetTimeScale(0));
+    Open<MHomePanel>();
+    Settle();
+    ASSERT_EQ(overlay_->currentDyData(), Step(1001));
+    EXPECT_FLOAT_EQ(Of(view_->tips_canvasgroup)->alpha(), 1) << "entered";
+    EXPECT_FALSE(Active(view_->global_image));
+
+    Step(1002)->Trigger(true);
+    Settle();
+    EXPECT_EQ(overlay_->currentDyData(), Step(1002)) << "the first left, the second entered";
+    EXPECT_FLOAT_EQ(Of(view_->tips_canvasgroup)->alpha(), 1);
+    Step(1002)->Trigger(false);
+    Settle();
+    EXPECT_EQ(overlay_->currentDyData(), nullptr);
+    EXPECT_FALSE(Active(view_->tips_canvasgroup)) << "nothing of the step is left on screen";
 }
 
 TEST_F(GuidePanelTest, EnteringFinishesTheRunningEnterEvenWhenATweenWasKilled) {
