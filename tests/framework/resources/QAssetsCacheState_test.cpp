@@ -7,6 +7,9 @@
 #include <thread>
 
 #include "framework/core/EPrefsKey.h"
+#include "platform/assets/AssetLoad.h"
+#include "platform/assets/Manifest.h"
+#include "platform/assets/Template.h"
 #include "platform/io/UrlEscape.h"
 #include "tests/framework/resources/LaunchFixture.h"
 
@@ -147,6 +150,50 @@ TEST_F(AssetsCacheTest, UpdateModeOffAsksNothingAndStartsTheBarAtTheLaunchLoader
     EXPECT_FALSE(prefs().HasKey(kFull));
     EXPECT_TRUE(LoadModule()->IsAssetLoaded(kSheet));
     EXPECT_EQ(qelto::QLoadModule::FindBundle(kSheet)->fullUrlPath().rfind(package_.string(), 0), 0u);
+}
+
+// With updates off nothing advances the manifest version, so the folder manifest cached at the first launch
+// is the version every later launch asks for: a rebuilt package shows only from the first run of a new app
+// version, which empties the bundle cache.
+TEST_F(AssetsCacheTest, UpdateModeOffShowsARebuiltPackageFromTheFirstRunOfANewAppVersion) {
+    const std::string panel = "assets/qbundles/qpanels/p00.prefab";
+    auto packageHash = [&] {
+        auto archive = platform::Archive::OpenFile((package_ / "android/uiproject/uiproject").string());
+        return platform::BundleManifest::FromArchive(*archive)->HashOf(panel);
+    };
+    // The child name of the panel template this launch reads.
+    auto launchAndReadPanel = [&] {
+        NewProcessLaunch();
+        EXPECT_TRUE(RunUntilLaunched());
+        std::string child;
+        bool delivered = false;
+        LoadModule()->GetAsset(
+            "uiproject/" + panel,
+            [&](const std::string&, const std::shared_ptr<platform::Object>& asset, const platform::Args&) {
+                delivered = true;
+                if (auto t = std::dynamic_pointer_cast<platform::TemplateAsset>(asset))
+                    child = t->objectTemplate()->root().at("children").at(0).value("name", "");
+            });
+        EXPECT_TRUE(FramesUntil([&] { return delivered; }));
+        return child;
+    };
+    Configure("UPDATE_MODE=off");
+    EXPECT_EQ(launchAndReadPanel(), "c");
+    const auto firstHash = packageHash();
+
+    WriteContent("uiproject/Assets/QBundles/QPanels/P00.prefab",
+                 R"({"name":"P00","children":[{"name":"d"}]})");
+    BuildPackage();
+    ASSERT_NE(packageHash(), firstHash);
+
+    EXPECT_EQ(launchAndReadPanel(), "c") << "the same app version keeps the cached manifest";
+    EXPECT_EQ(qelto::QLoadModule::folder2manifestDict().at("uiproject")->manifest().HashOf(panel), firstHash);
+    EXPECT_FALSE(prefs().HasKey(kPre));
+
+    facts().appVersion = "1.2.4";
+    EXPECT_EQ(launchAndReadPanel(), "d");
+    EXPECT_EQ(qelto::QLoadModule::folder2manifestDict().at("uiproject")->manifest().HashOf(panel),
+              packageHash());
 }
 
 struct ConcurrencyCase {
