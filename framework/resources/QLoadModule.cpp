@@ -87,6 +87,8 @@ std::optional<int> PrefsInt(EPrefsKey key) {
     return prefs.GetInt(name);
 }
 
+// With updates off no caching pass writes these keys, so the version stays 0 and the manifest cached at the
+// first launch is served until the first run of a new app version empties the bundle cache.
 platform::Hash128 ManifestHashFromPrefs() {
     return platform::ManifestBundleHash(
         platform::ManifestVersionCode(PrefsInt(EPrefsKey::Valid_full_manifest_version_code),
