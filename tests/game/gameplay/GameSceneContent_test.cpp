@@ -11,6 +11,7 @@
 #include "platform/anim/CameraRig.h"
 #include "platform/ui/Camera.h"
 #include "tests/framework/resources/LaunchFixture.h"
+#include "tests/game/gameplay/GameSceneHooks.h"
 #include "tests/support/TestFiles.h"
 
 namespace launch_test {
@@ -24,7 +25,6 @@ class GameSceneContentTest : public LaunchFixture {
 protected:
     void SetUp() override {
         LaunchFixture::SetUp();
-        savedMaker_ = archery::GameScene::ShootControllerMaker();
         archery::CameraMsg::Instance() = archery::CameraMsg{};
         const std::string scene =
             testing_support::ReadAll(std::filesystem::path(ARCHERY_SOURCE_DIR) / "content" / kSceneSource);
@@ -33,13 +33,7 @@ protected:
         BuildPackage();
         Configure("UPDATE_MODE=off");
     }
-    void TearDown() override {
-        archery::GameScene::ShootControllerMaker() = savedMaker_;
-        archery::GameScene::InLevelPanelType() = nullptr;
-        archery::CameraMsg::Instance() = archery::CameraMsg{};
-        LaunchFixture::TearDown();
-    }
-    archery::GameScene::ControllerMaker savedMaker_;
+    gameplay_test::KeepGameSceneHooks gameSceneHooks_;
 };
 
 TEST_F(GameSceneContentTest, TheShippedSceneLoadsAndItsNamedObjectsAreFound) {

@@ -13,6 +13,7 @@
 #include "platform/core/Time.h"
 #include "platform/device/Device.h"
 #include "platform/ui/Camera.h"
+#include "tests/game/gameplay/GameSceneHooks.h"
 #include "tests/support/EngineFixture.h"
 
 namespace gameplay_test {
@@ -37,7 +38,6 @@ class GameSceneTest : public testing_support::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        savedMaker = GameScene::ShootControllerMaker();
         CameraMsg::Instance() = CameraMsg{};
         device = std::make_shared<platform::HeadlessDevice>(platform::DeviceFacts{});
         engine().services().Set<platform::Device>(device);
@@ -46,9 +46,6 @@ protected:
     void TearDown() override {
         platform::Time::SetTimeScale(1);
         if (scene && !scene->isDestroyed()) scene->DoDestroy();
-        GameScene::ShootControllerMaker() = savedMaker;
-        GameScene::InLevelPanelType() = nullptr;
-        CameraMsg::Instance() = CameraMsg{};
         EngineFixture::TearDown();
     }
     void SetScreen(int w, int h) {
@@ -80,8 +77,8 @@ protected:
     std::shared_ptr<platform::Camera> camera;
     std::shared_ptr<platform::FollowCamera> rig;
     std::shared_ptr<GameScene> scene;
-    // The gameplay registration's maker, put back after each test.
-    GameScene::ControllerMaker savedMaker;
+    // The maker the gameplay registration set, put back after each test.
+    gameplay_test::KeepGameSceneHooks gameSceneHooks;
 };
 
 TEST_F(GameSceneTest, TheViewAndLensFollowTheScreenShapeSoTheViewIsAlways10Point8Wide) {

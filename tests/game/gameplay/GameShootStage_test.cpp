@@ -22,6 +22,7 @@
 #include "platform/ui/Sprite.h"
 #include "platform/ui/SpriteRenderer.h"
 #include "tests/framework/resources/LaunchFixture.h"
+#include "tests/game/gameplay/GameSceneHooks.h"
 #include "tests/game/progression/ProgressionFixture.h"
 #include "tests/support/TestFiles.h"
 
@@ -111,9 +112,6 @@ protected:
         Configure("UPDATE_MODE=off");
     }
     void TearDown() override {
-        GameScene::InLevelPanelType() = nullptr;
-        GameScene::LevelEndPanelType() = nullptr;
-        archery::CameraMsg::Instance() = archery::CameraMsg{};
         LaunchFixture::TearDown();
         qelto::QSheetRegistry::Clear();
     }
@@ -166,6 +164,7 @@ protected:
     std::shared_ptr<StandInHud> hud;
     std::shared_ptr<StandInLevelEnd> levelEnd;
     std::shared_ptr<ShootGameController> controller;
+    gameplay_test::KeepGameSceneHooks gameSceneHooks;
 };
 
 TEST_F(GameShootStageTest, AnAttemptRunsOverTheGamesModulesFromLoadToTheLevelEndScreen) {

@@ -20,6 +20,7 @@
 #include "platform/device/NativeBridge.h"
 #include "platform/io/Settings.h"
 #include "tests/framework/core/CoreFixture.h"
+#include "tests/game/gameplay/GameSceneHooks.h"
 #include "tests/support/TestFiles.h"
 
 namespace entry_test {
@@ -112,6 +113,8 @@ protected:
     const std::string packageDir_ = ARCHERY_PACKAGE_DIR;
     std::shared_ptr<platform::RecordingNativeBridge> bridge_;
     std::weak_ptr<platform::GameObject> entryObject_;
+    // ResetStatics clears the game scene's maker for these tests; the registered one comes back after.
+    gameplay_test::KeepGameSceneHooks gameSceneHooks_;
 };
 
 }  // namespace entry_test

@@ -47,6 +47,7 @@
 #include "platform/io/Settings.h"
 #include "platform/ui/Selectable.h"
 #include "tests/framework/core/CoreFixture.h"
+#include "tests/game/gameplay/GameSceneHooks.h"
 
 namespace entry_screens_test {
 
@@ -262,6 +263,8 @@ protected:
     std::shared_ptr<MWeaponModule> weapons_;
     std::shared_ptr<qelto::QUIModule> ui_;
     std::shared_ptr<MOverPanel> over_;
+    // The game's entry sets the game scene's screen types.
+    gameplay_test::KeepGameSceneHooks gameSceneHooks_;
 };
 
 }  // namespace entry_screens_test

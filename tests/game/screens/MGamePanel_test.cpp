@@ -29,6 +29,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
+#include "tests/game/gameplay/GameSceneHooks.h"
 #include "tests/game/progression/ProgressionFixture.h"
 #include "tests/platform/desktop/DesktopTestKit.h"
 
@@ -130,11 +131,8 @@ protected:
             for (const auto& e : log().Entries())
                 std::printf("log %d %s\n", static_cast<int>(e.level), e.text.c_str());
         platform::Time::SetTimeScale(1);
-        GameScene::ShootControllerMaker() = nullptr;
-        GameScene::InLevelPanelType() = nullptr;
         if (auto scenes = qelto::Q::Module<qelto::QSceneModule>()) scenes->LeaveCurrent();
         StopEntry();
-        archery::CameraMsg::Instance() = archery::CameraMsg{};
         qelto::QLoadModule::ResetStatics();
         qelto::QBundle::validAssetBatchFromServerSource = savedBatchSource_;
         ProgressionFixture::TearDown();
@@ -248,6 +246,7 @@ protected:
     HudStage stage_;
     std::shared_ptr<GameScene> scene_;
     std::shared_ptr<ShootGameController> controller_;
+    gameplay_test::KeepGameSceneHooks gameSceneHooks_;
     std::shared_ptr<GameObject> mainCamera_, follow_, rig_;
 };
 

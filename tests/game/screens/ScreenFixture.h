@@ -51,6 +51,7 @@
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Selectable.h"
 #include "tests/framework/resources/LaunchFixture.h"
+#include "tests/game/gameplay/GameSceneHooks.h"
 #include "tests/game/progression/ProgressionFixture.h"
 #include "tests/support/GameContent.h"
 #include "tests/support/TestFiles.h"
@@ -327,6 +328,7 @@ protected:
     std::shared_ptr<GameScene> scene_;
     ScreenStage stage_;
     std::shared_ptr<NotingController> controller_;
+    gameplay_test::KeepGameSceneHooks gameSceneHooks_;
 };
 
 }  // namespace screens_test
