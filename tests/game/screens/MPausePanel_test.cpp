@@ -14,47 +14,10 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Selectable.h"
 #include "tests/game/screens/EntryScreenFixture.h"
+#include "tests/game/screens/NotingController.h"
 
 namespace entry_screens_test {
 namespace {
-
-// A stage with nothing behind it: the controllers below never load a level.
-class EmptyStage : public IShootStage {
-public:
-    platform::Transform* AimTarget() override { return nullptr; }
-    platform::Vector3 FirstPos() override { return {}; }
-    void ScreenPosChange(platform::Vector2, float, std::function<void()>, float) override {}
-    platform::Vector2 ScreenCentreWorld() override { return {}; }
-    LevelRow LevelRowOf(int) override { return nullptr; }
-    PropRow PropRowOf(int) override { return nullptr; }
-    int WeaponDamage() override { return 0; }
-    float HeadShotDamageRate() override { return 1; }
-    void RequestInstance(const std::string&, InstanceFn) override {}
-    void GiveBack(const std::shared_ptr<platform::GameObject>&) override {}
-    void PreloadEffect(int) override {}
-    std::shared_ptr<platform::GameObject> TakeEffect(int) override { return nullptr; }
-    float EffectLastTime(int) override { return 0; }
-    void PlayAudio(int) override {}
-    void CountPlay() override {}
-    void CloseHud() override {}
-    void OpenLevelEnd(const overMsg&) override {}
-};
-
-// Notes the calls the dialogs make, in order, and pauses as the real one does.
-class NotingController : public ShootGameController {
-    QTYPE(NotingController, ShootGameController)
-public:
-    using ShootGameController::ShootGameController;
-    void PauseGame(bool isPause, const std::function<void()>& action) override {
-        calls.push_back(isPause ? "pause" : "resume");
-        ShootGameController::PauseGame(isPause, action);
-    }
-    void CutDownGame() override {
-        calls.push_back("cut");
-        ShootGameController::CutDownGame();
-    }
-    std::vector<std::string> calls;
-};
 
 using Names = std::vector<std::string>;
 
@@ -64,7 +27,7 @@ protected:
         ScreenFixture::SetUp();
         RealScreens() = {"MCluePanel"};
         Launch();
-        controller_ = std::make_shared<NotingController>(stage_);
+        controller_ = std::make_shared<screens_test::NotingController>(stage_);
         row_ = levels_->getGameDataByKey(10002);
         ASSERT_TRUE(row_);
     }
@@ -76,7 +39,7 @@ protected:
     void PauseLevel() {
         ASSERT_TRUE(OpenAndWait<MGamePanel>({row_}));
         controller_->PauseGame(true, nullptr);
-        controller_->calls.clear();
+        controller_->pauseCalls.clear();
         ASSERT_TRUE(OpenAndWait<MPausePanel>({PauseMsg(row_, controller_)}));
     }
     std::size_t Queued(const std::string& part) {
@@ -94,8 +57,9 @@ protected:
     void Reach(int h) { save_->SetHighestLevel(h); }
     std::shared_ptr<MPausePanel> Pause() { return qelto::Q::Panel<MPausePanel>(); }
 
-    EmptyStage stage_;
-    std::shared_ptr<NotingController> controller_;
+    // No level is loaded: the dialogs only pause, resume and cut the attempt short.
+    screens_test::ScreenStage stage_;
+    std::shared_ptr<screens_test::NotingController> controller_;
     LevelRow row_;
 };
 
@@ -139,7 +103,7 @@ TEST_F(AroundLevelTest, BothResumeButtonsEndThePauseAndNameThemselves) {
         save_->logCacheList().clear();
         auto& v = *Pause()->MV;
         Click(std::string(name) == "back" ? v.back_button : v.continue_button);
-        EXPECT_EQ(controller_->calls, Names{"resume"});
+        EXPECT_EQ(controller_->pauseCalls, Names{"resume"});
         EXPECT_EQ(platform::Time::timeScale(), 1);
         EXPECT_EQ(Queued(std::string("button_name=") + name + "&"), 1u);
         EXPECT_TRUE(RunUntil([&] { return Pause()->isClosed(); }));
@@ -153,7 +117,7 @@ TEST_F(AroundLevelTest, RestartSendsThePendingRecordOnceAsALossAndOpensThisLevel
     save_->logCacheList().clear();
     SpyOpenings().clear();
     Click(Pause()->MV->RestartGame_button);
-    EXPECT_EQ(controller_->calls, (Names{"resume", "cut"}));
+    EXPECT_EQ(controller_->pauseCalls, (Names{"resume", "cut"}));
     EXPECT_EQ(Queued("button_name=restart"), 1u);
     EXPECT_EQ(Queued("event_type=level"), 1u);
     EXPECT_EQ(Queued("win_lose=0"), 1u);
@@ -170,7 +134,7 @@ TEST_F(AroundLevelTest, HomeLeavesThePendingRecordForTheNextLevel) {
     save_->logCacheList().clear();
     SpyOpenings().clear();
     Click(Pause()->MV->backHome_button);
-    EXPECT_EQ(controller_->calls, (Names{"cut", "resume"}));
+    EXPECT_EQ(controller_->pauseCalls, (Names{"cut", "resume"}));
     EXPECT_EQ(platform::Time::timeScale(), 1);
     EXPECT_EQ(Queued("button_name=main"), 1u);
     EXPECT_EQ(Queued("event_type=level"), 0u);
@@ -205,14 +169,14 @@ TEST_F(AroundLevelTest, TheClueEndsThePauseOnlyWhenItCameWithAController) {
          std::vector<Case>{{"from the HUD", true, {"resume"}, 1}, {"from the level end", false, {}, 0}}) {
         SCOPED_TRACE(c.name);
         controller_->PauseGame(true, nullptr);
-        controller_->calls.clear();
+        controller_->pauseCalls.clear();
         ASSERT_TRUE(OpenAndWait<MCluePanel>({ClueMsg(row_, c.withController ? controller_ : nullptr)}));
         EXPECT_EQ(clue->MV->clueMsg_richlabel.lock()->text(),
                   qelto::QTools::GetLanguageText(row_->clueMsgPlus));
         EXPECT_EQ(clue->MV->cluetitle_text.lock()->text(), qelto::QTools::GetLanguageText(140001));
         EXPECT_EQ(clue->MV->ok_richlabel.lock()->text(), qelto::QTools::GetLanguageText(140002));
         Click(clue->MV->ok_button);
-        EXPECT_EQ(controller_->calls, c.calls);
+        EXPECT_EQ(controller_->pauseCalls, c.calls);
         EXPECT_EQ(platform::Time::timeScale(), c.timeScale);
         EXPECT_TRUE(RunUntil([&] { return clue->isClosed(); }));
     }
