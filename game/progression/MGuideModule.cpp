@@ -7,6 +7,7 @@
 #include "framework/core/Q.h"
 #include "framework/ui/QPanel.h"
 #include "framework/ui/QUIModule.h"
+#include "game/progression/GuideFirstLaunch.h"
 #include "game/progression/MArchive.h"
 #include "game/screens/MGamePanel.h"
 #include "game/screens/MGameStartPanel.h"
@@ -201,26 +202,20 @@ MGuideModule::Step MGuideModule::Prerequisite(Params params) const {
 }
 
 void MGuideModule::SettleNewStep(const Step& step) {
-    auto row = step->row();
-    const auto& conditions = row->archiveConditions;
     auto& dict = _archive->guideDict();
-    for (std::size_t i = 0; i < conditions.size(); ++i) {
-        const auto kind = static_cast<EGuideArchiveCondition>(conditions[i]);
-        if (kind != EGuideArchiveCondition::GuideComplete) {
-            platform::Log::Error("待完善的条件," + GuideConditionName(kind));
-            return;
-        }
-        Params params = i < row->archiveParams.size() ? &row->archiveParams[i] : nullptr;
-        auto key = ParseGuideNumber(FirstParam(params));
-        auto other = key ? dict.GetData(*key) : nullptr;
-        if (other && !other->completed() && !other->archive()) return;
-        // A later row has no record yet, so this step retires unseen: most likely a sheet mistake.
-        auto sheet = qelto::Q::SheetData<GuideSheetData>();
-        if (!other && key && sheet && sheet->GetRowData(*key, true))
-            platform::Log::Warning("MGuideModule: step " + std::to_string(step->key()) +
-                                   " waits on the later row " + std::to_string(*key) +
-                                   " and is retired unseen at the first launch");
-    }
+    auto sheet = qelto::Q::SheetData<GuideSheetData>();
+    const auto walk = WalkNewStepArchive(*step->row(), [&](int key) {
+        if (auto other = dict.GetData(key))
+            return other->completed() || other->archive() ? NamedGuideRow::Finished : NamedGuideRow::Open;
+        return sheet && sheet->GetRowData(key, true) ? NamedGuideRow::Later : NamedGuideRow::None;
+    });
+    if (walk.stoppedAt) platform::Log::Error("待完善的条件," + GuideConditionName(*walk.stoppedAt));
+    if (walk.staysOpen) return;
+    // A later row has no record yet, so this step retires unseen: most likely a sheet mistake.
+    if (walk.laterRow)
+        platform::Log::Warning("MGuideModule: step " + std::to_string(step->key()) +
+                               " waits on the later row " + std::to_string(walk.laterRow) +
+                               " and is retired unseen at the first launch");
     step->ForceArchive();
 }
 

@@ -53,7 +53,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/progression/GuideSheetCheck.h"
+#include "game/progression/GuideFirstLaunch.h"
 #include "game/sheets/Sheets.h"
 #include "platform/core/Log.h"
 #include "tools/pipeline/ContentBuild.h"

@@ -1,6 +1,6 @@
 // The content build's guide-sheet check: a row that a first launch retires unseen because its GuideComplete
 // names a row further down is reported, and only that.
-#include "game/progression/GuideSheetCheck.h"
+#include "game/progression/GuideFirstLaunch.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ std::vector<std::string> Warnings(const std::string& rows, const char* sheet = "
     return report.warnings;
 }
 
-TEST(GuideSheetCheckTest, ARowRetiredByALaterRowIsReported) {
+TEST(GuideFirstLaunchTest, ARowRetiredByALaterRowIsReported) {
     struct Case {
         const char* name;
         std::string rows;
@@ -63,7 +63,7 @@ TEST(GuideSheetCheckTest, ARowRetiredByALaterRowIsReported) {
     for (const auto& c : cases) EXPECT_EQ(Warnings(c.rows), c.warnings) << c.name;
 }
 
-TEST(GuideSheetCheckTest, OtherSheetsAndTheShippedGuidePass) {
+TEST(GuideFirstLaunchTest, OtherSheetsAndTheShippedGuidePass) {
     EXPECT_THAT(Warnings(Row(1001, "2", "1002") + Row(1002, "2", "1002"), "Text"), IsEmpty());
     const std::string shipped = testing_support::ReadAll(ARCHERY_SOURCE_DIR "/content/sheets/Guide.csv");
     EXPECT_THAT(Warnings(shipped.substr(shipped.find('\n') + 1)), IsEmpty());
