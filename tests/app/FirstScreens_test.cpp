@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/EPrefsKey.h"
 #include "platform/io/JsonText.h"
-#include "platform/io/Prefs.h"
 #include "tests/app/GameRun.h"
 #include "tests/app/LogServer.h"
 #include "tests/support/ChildProcess.h"
@@ -49,21 +47,15 @@ protected:
     // Changes the saved document as `edit` says and stores it.
     template <class Edit>
     void EditSave(Edit edit) {
-        platform::SqlitePreferencesStore prefs(platform::SqlitePreferencesStore::PathIn(Data()));
-        const std::string key = qelto::PrefsKey(qelto::EPrefsKey::Lnujzwc_Lcwd_d3f80z1ywa9z51r5038osk2760bj2);
-        auto document = platform::ParseJson(prefs.GetString(key));
-        ASSERT_TRUE(document && document->is_object());
+        auto document = apptest::ReadSave(Data());
+        ASSERT_TRUE(document);
         edit(*document);
-        prefs.SetString(key, platform::DumpJson(*document));
-        ASSERT_TRUE(prefs.Save());
+        ASSERT_TRUE(apptest::WriteSave(Data(), *document));
     }
     // The story's chapter as the saved document holds it; -1 without one.
     int SavedChapter() {
-        platform::SqlitePreferencesStore prefs(platform::SqlitePreferencesStore::PathIn(Data()));
-        const std::string key = qelto::PrefsKey(qelto::EPrefsKey::Lnujzwc_Lcwd_d3f80z1ywa9z51r5038osk2760bj2);
-        auto document = platform::ParseJson(prefs.GetString(key));
-        if (!document || !document->is_object()) return -1;
-        return (*document).value("GuideChapter", -1);
+        auto document = apptest::ReadSave(Data());
+        return document ? document->value("GuideChapter", -1) : -1;
     }
     // A first run in which the player taps through the story's three pages (next, next, complete).
     testing_support::ChildResult RunThroughTheStory(const std::string& bridgeLog) {
@@ -79,14 +71,9 @@ protected:
 
     // The saved count of an item (10001 coins, 10002 diamonds); -1 when the save has none.
     long SavedItemCount(int key) {
-        platform::SqlitePreferencesStore prefs(platform::SqlitePreferencesStore::PathIn(Data()));
-        const std::string name =
-            qelto::PrefsKey(qelto::EPrefsKey::Lnujzwc_Lcwd_d3f80z1ywa9z51r5038osk2760bj2);
-        auto document = platform::ParseJson(prefs.GetString(name));
-        if (!document || !document->is_object()) return -1;
-        for (const auto& item : (*document)["_itemDict"]["_dataList"])
-            if (item.value("_key", 0) == key) return item.value("_num", -1L);
-        return -1;
+        auto document = apptest::ReadSave(Data());
+        auto item = document ? apptest::SavedRecord((*document)["_itemDict"], key) : platform::Json();
+        return item.is_object() ? item.value("_num", -1L) : -1;
     }
     // The bridge log's calls to one method, each as its arguments' values in JSON.
     std::vector<std::string> BridgeCalls(const std::string& bridgeLog, const std::string& member) {

@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/EPrefsKey.h"
 #include "platform/desktop/Screenshot.h"
 #include "platform/io/JsonText.h"
-#include "platform/io/Prefs.h"
+#include "tests/app/GameRun.h"
 #include "tests/platform/desktop/DesktopTestKit.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFiles.h"
@@ -41,23 +40,15 @@ protected:
     std::string Data() const { return (tmp.path() / "data").string(); }
     std::string Path(const char* name) const { return (tmp.path() / name).string(); }
 
-    platform::Json Save() {
-        platform::SqlitePreferencesStore prefs(platform::SqlitePreferencesStore::PathIn(Data()));
-        auto document = platform::ParseJson(
-            prefs.GetString(qelto::PrefsKey(qelto::EPrefsKey::Lnujzwc_Lcwd_d3f80z1ywa9z51r5038osk2760bj2)));
-        return document && document->is_object() ? *document : platform::Json::object();
-    }
+    platform::Json Save() { return apptest::ReadSave(Data()).value_or(platform::Json::object()); }
     // A first run leaves a fresh save; the story's first chapter is then marked read, as the story leaves it.
     void PrepareAFreshSaveWithTheStoryDone() {
         ASSERT_EQ(Run({"--headless"}, "600").exitCode, 0);
-        platform::SqlitePreferencesStore prefs(platform::SqlitePreferencesStore::PathIn(Data()));
-        const std::string key = qelto::PrefsKey(qelto::EPrefsKey::Lnujzwc_Lcwd_d3f80z1ywa9z51r5038osk2760bj2);
         auto document = Save();
         ASSERT_EQ(document["GuideChapter"], 1);
         ASSERT_EQ(document["_allPlayTimes"], 0);
         document["GuideChapter"] = 2;
-        prefs.SetString(key, platform::DumpJson(document));
-        ASSERT_TRUE(prefs.Save());
+        ASSERT_TRUE(apptest::WriteSave(Data(), document));
     }
     // The shipped script, with a screenshot of the HUD while the scope is up.
     std::string Script() {

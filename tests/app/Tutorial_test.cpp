@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/EPrefsKey.h"
-#include "platform/io/JsonText.h"
-#include "platform/io/Prefs.h"
+#include "tests/app/GameRun.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFiles.h"
 
@@ -23,24 +21,18 @@ using ::testing::Not;
 class TutorialTest : public ::testing::Test {
 protected:
     testing_support::ChildResult Run(std::vector<std::string> extra, const char* frames) {
-        std::vector<std::string> argv = {
-            ARCHERY_BINARY_DIR "/app/archery", "--headless", "--frames",           frames, "--data-dir",
-            (tmp.path() / "data").string(),    "--clock",    "2026-03-02 09:00:00"};
+        auto argv = apptest::GameRunArgv(Data(), Path("bridge.jsonl"), frames);
         argv.insert(argv.end(), extra.begin(), extra.end());
         return testing_support::RunChild({.argv = argv});
     }
+    std::string Data() const { return (tmp.path() / "data").string(); }
     std::string Path(const char* name) const { return (tmp.path() / name).string(); }
 
     // Whether the saved step of this key is retired; false when the save has no such step.
     bool SavedRetired(int key) {
-        platform::SqlitePreferencesStore prefs(
-            platform::SqlitePreferencesStore::PathIn((tmp.path() / "data").string()));
-        auto document = platform::ParseJson(
-            prefs.GetString(qelto::PrefsKey(qelto::EPrefsKey::Lnujzwc_Lcwd_d3f80z1ywa9z51r5038osk2760bj2)));
-        if (!document || !document->is_object()) return false;
-        for (const auto& step : (*document)["_guideDict"]["_dataList"])
-            if (step.value("_key", 0) == key) return step.value("_archive", false);
-        return false;
+        auto document = apptest::ReadSave(Data());
+        auto step = document ? apptest::SavedRecord((*document)["_guideDict"], key) : platform::Json();
+        return step.is_object() && step.value("_archive", false);
     }
 
     testing_support::TempDir tmp;

@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/EPrefsKey.h"
 #include "platform/io/JsonText.h"
-#include "platform/io/Prefs.h"
 #include "tests/app/GameRun.h"
 #include "tests/app/LogServer.h"
 #include "tests/support/ChildProcess.h"
@@ -32,14 +30,7 @@ protected:
     }
     std::string Data() const { return (tmp.path() / "data").string(); }
     std::string Bridge() const { return (tmp.path() / "bridge.jsonl").string(); }
-    std::string SaveKey() const {
-        return qelto::PrefsKey(qelto::EPrefsKey::Lnujzwc_Lcwd_d3f80z1ywa9z51r5038osk2760bj2);
-    }
-    platform::Json Save() {
-        platform::SqlitePreferencesStore prefs(platform::SqlitePreferencesStore::PathIn(Data()));
-        auto document = platform::ParseJson(prefs.GetString(SaveKey()));
-        return document ? *document : platform::Json();
-    }
+    platform::Json Save() { return apptest::ReadSave(Data()).value_or(platform::Json()); }
     // The bridge calls of these methods, each "method arg|arg|...", in order.
     std::vector<std::string> Calls(const std::vector<std::string>& methods) {
         std::vector<std::string> out;
@@ -58,12 +49,6 @@ protected:
         }
         return out;
     }
-    // The record of `key` in a saved collection.
-    static platform::Json Record(const platform::Json& dict, int key) {
-        for (const auto& r : dict["_dataList"])
-            if (r.value("_key", 0) == key) return r;
-        return platform::Json();
-    }
 
     testing_support::TempDir tmp;
 };
@@ -71,15 +56,13 @@ protected:
 TEST_F(WeaponScreenRunTest, HomeOpensTheWeaponScreenWhoseForgePaysAndTheSaveKeepsIt) {
     ASSERT_EQ(Run({}, "600").exitCode, 0);
     {  // the story's first chapter read, as the story screen leaves it
-        platform::SqlitePreferencesStore prefs(platform::SqlitePreferencesStore::PathIn(Data()));
-        auto document = platform::ParseJson(prefs.GetString(SaveKey()));
-        ASSERT_TRUE(document && document->is_object());
+        auto document = apptest::ReadSave(Data());
+        ASSERT_TRUE(document);
         (*document)["GuideChapter"] = 2;
-        prefs.SetString(SaveKey(), platform::DumpJson(*document));
-        ASSERT_TRUE(prefs.Save());
+        ASSERT_TRUE(apptest::WriteSave(Data(), *document));
     }
     const auto before = Save();
-    const int coins = Record(before["_itemDict"], 10001).value("_num", -1);
+    const int coins = apptest::SavedRecord(before["_itemDict"], 10001).value("_num", -1);
     ASSERT_GE(coins, 50) << before.dump();
 
     const auto shot = [&](const char* name) { return (tmp.path() / name).string(); };
@@ -110,8 +93,8 @@ TEST_F(WeaponScreenRunTest, HomeOpensTheWeaponScreenWhoseForgePaysAndTheSaveKeep
     EXPECT_THAT(Calls({"OnCostCoins", "OnForgeWeapon"}),
                 ::testing::ElementsAre("OnCostCoins COIN|ForgeWeapon|-50", "OnForgeWeapon 20|coin_exp|1|1"));
     const auto after = Save();
-    EXPECT_EQ(Record(after["_itemDict"], 10001).value("_num", -1), coins - 50);
-    EXPECT_EQ(Record(after["_weaponDict"], 10001).value("nowExp", -1), 20);
+    EXPECT_EQ(apptest::SavedRecord(after["_itemDict"], 10001).value("_num", -1), coins - 50);
+    EXPECT_EQ(apptest::SavedRecord(after["_weaponDict"], 10001).value("nowExp", -1), 20);
 
     // The records still queued at the end of a run go out at the next launch, as on a phone.
     const auto forge = [&] {
