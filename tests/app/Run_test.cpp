@@ -316,7 +316,11 @@ TEST_F(DesktopSmokeTest, AWindowedRunUnderXvfbShowsThePhoneScreen) {
     const char* asan = std::getenv("ASAN_OPTIONS");
     std::string asanOptions =
         std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
-    auto r = Spawn(ArcheryArgs(shot), {"WAYLAND_DISPLAY"}, {asanOptions, "DISPLAY=" + display.display()});
+    // A window's frames step by the wall clock, so the run keeps real time: unpaced, a fast machine draws
+    // the 200 frames in under the loading screen's own time and the bar is still up.
+    auto argv = ArcheryArgs(shot);
+    argv.push_back("--realtime");
+    auto r = Spawn(argv, {"WAYLAND_DISPLAY"}, {asanOptions, "DISPLAY=" + display.display()});
     std::string log = ReadAll(logFile());
     ASSERT_EQ(r.exitCode, 0) << log << r.err;
     EXPECT_THAT(log, HasSubstr("desktop: window 540x960")) << "a real window, not the headless fallback";
