@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "platform/core/Log.h"
+#include "platform/io/Files.h"
 
 namespace platform {
 
@@ -63,10 +64,33 @@ bool ReadRendererPixels(SDL_Renderer* renderer, PixelImage& out) {
     return true;
 }
 
-bool WritePng(const PixelImage& image, const std::string& path, std::string* error) {
+namespace {
+
+// A write-only stream into a string, for PNGs made in memory.
+size_t AppendWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+    static_cast<std::string*>(rw->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
+    return count;
+}
+Sint64 WrittenSize(SDL_RWops* rw) {
+    return static_cast<Sint64>(static_cast<std::string*>(rw->hidden.unknown.data1)->size());
+}
+Sint64 SeekNowhere(SDL_RWops* rw, Sint64 offset, int whence) {
+    // Only where it is: the end of what was written.
+    return offset == 0 && (whence == RW_SEEK_CUR || whence == RW_SEEK_END) ? WrittenSize(rw) : -1;
+}
+size_t ReadNothing(SDL_RWops*, void*, size_t, size_t) {
+    return 0;
+}
+int CloseWriter(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+}  // namespace
+
+bool EncodePng(const PixelImage& image, std::string& png, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
-        Log::Error("screenshot " + path + " not written: " + why);
         return false;
     };
     if (image.empty() || image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4)
@@ -75,23 +99,29 @@ bool WritePng(const PixelImage& image, const std::string& path, std::string* err
         SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()), image.width,
                                            image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface) return fail(SDL_GetError());
-    std::string temp = path + ".part";
-    int rc = IMG_SavePNG(surface, temp.c_str());
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) {
+        SDL_FreeSurface(surface);
+        return fail(SDL_GetError());
+    }
+    std::string bytes;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &bytes;
+    rw->write = AppendWrite;
+    rw->size = WrittenSize;
+    rw->seek = SeekNowhere;
+    rw->read = ReadNothing;
+    rw->close = CloseWriter;
+    int rc = IMG_SavePNG_RW(surface, rw, 1);
     SDL_FreeSurface(surface);
-    if (rc != 0) {
-        std::string why = IMG_GetError();
-        std::remove(temp.c_str());
-        return fail(why);
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return fail("cannot move the file into place");
-    }
+    if (rc != 0) return fail(IMG_GetError());
+    png = std::move(bytes);
     return true;
 }
 
-bool ReadPng(const std::string& path, PixelImage& out, std::string* error) {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
+bool DecodePng(std::string_view png, PixelImage& out, std::string* error) {
+    SDL_RWops* rw = SDL_RWFromConstMem(png.data(), static_cast<int>(png.size()));
+    SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
     if (!loaded) {
         if (error) *error = IMG_GetError();
         return false;
@@ -115,6 +145,28 @@ bool ReadPng(const std::string& path, PixelImage& out, std::string* error) {
     SDL_FreeSurface(rgba);
     out = std::move(image);
     return true;
+}
+
+bool WritePng(const PixelImage& image, const std::string& path, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        Log::Error("screenshot " + path + " not written: " + why);
+        return false;
+    };
+    std::string png, why;
+    if (!EncodePng(image, png, &why)) return fail(why);
+    std::string written;
+    if (!WriteFileReplacing(path, png, &written)) return fail(written);
+    return true;
+}
+
+bool ReadPng(const std::string& path, PixelImage& out, std::string* error) {
+    std::string bytes, why;
+    if (!ReadFile(path, bytes, &why)) {
+        if (error) *error = why;
+        return false;
+    }
+    return DecodePng(bytes, out, error);
 }
 
 }  // namespace platform

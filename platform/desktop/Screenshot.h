@@ -1,7 +1,8 @@
 #pragma once
-// Frames as pixels: reading what a renderer drew, writing and reading PNG files.
+// Frames as pixels: reading what a renderer drew, writing and reading PNGs (files or bytes).
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct SDL_Renderer;
@@ -29,5 +30,8 @@ bool ReadRendererPixels(SDL_Renderer* renderer, PixelImage& out);
 bool WritePng(const PixelImage& image, const std::string& path, std::string* error = nullptr);
 // Reads a PNG (or any format SDL2_image reads) into RGBA pixels.
 bool ReadPng(const std::string& path, PixelImage& out, std::string* error = nullptr);
+// The same in memory: the image as PNG bytes, and PNG bytes as pixels (false with the reason).
+bool EncodePng(const PixelImage& image, std::string& png, std::string* error = nullptr);
+bool DecodePng(std::string_view png, PixelImage& out, std::string* error = nullptr);
 
 }  // namespace platform

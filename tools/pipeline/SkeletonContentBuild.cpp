@@ -12,7 +12,7 @@ namespace platform {
 
 namespace {
 
-constexpr const char* kSkeletonBuilderId = "skeleton/1";
+constexpr const char* kSkeletonBuilderId = "skeleton/2";  // 2: part images packed onto shared pages
 
 std::vector<std::string> SplitPath(const std::string& path) {
     std::vector<std::string> out;

@@ -8,12 +8,13 @@
 #include "platform/assets/Archive.h"
 #include "platform/io/Files.h"
 #include "platform/ui/Sprite.h"
+#include "tools/pipeline/AtlasPacking.h"
 
 namespace platform {
 
 namespace {
 
-constexpr const char* kAtlasBuilderId = "spriteatlas/1";
+constexpr const char* kAtlasBuilderId = "spriteatlas/2";  // 2: sprites packed onto shared pages
 constexpr const char* kControllerBuilderId = "controller/1";
 
 bool EndsWithIgnoreCase(const std::string& text, std::string_view suffix) {
@@ -76,17 +77,25 @@ bool BuildSpriteAtlas(const std::string& atlasName,
                    false;
     }
 
-    std::vector<SpriteAtlas::Page> pages;
-    std::vector<Sprite::Info> sprites;
+    std::vector<std::string> pngs;
     for (const auto& [name, png] : images) {
         std::string why;
-        auto texture = Texture2D::FromPng(name, png, &why);
-        if (!texture) return (error = name + ".png: " + why), false;
-        const int width = texture->width(), height = texture->height();
+        if (!Texture2D::FromPng(name, png, &why)) return (error = name + ".png: " + why), false;
+        pngs.push_back(png);
+    }
+    std::vector<PackedPage> packedPages;
+    std::vector<PackedSprite> packed;
+    if (!PackAtlasPages(pngs, packedPages, packed, error)) return false;
+    std::vector<SpriteAtlas::Page> pages;
+    for (auto& page : packedPages) pages.push_back({page.width, page.height, std::move(page.png)});
+    std::vector<Sprite::Info> sprites;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const std::string& name = images[i].first;
         Sprite::Info info;
         info.name = name;
-        info.page = static_cast<int>(pages.size());
-        info.rect = {0, 0, static_cast<float>(width), static_cast<float>(height)};
+        info.page = packed[i].page;
+        info.rect = {static_cast<float>(packed[i].x), static_cast<float>(packed[i].y),
+                     static_cast<float>(packed[i].width), static_cast<float>(packed[i].height)};
         info.pixelsPerUnit = pixelsPerUnit;
         if (auto it = perSprite.find(name); it != perSprite.end()) {
             try {
@@ -98,7 +107,6 @@ bool BuildSpriteAtlas(const std::string& atlasName,
                        false;
             }
         }
-        pages.push_back({width, height, png});
         sprites.push_back(std::move(info));
     }
     std::string why;

@@ -5,8 +5,8 @@
 // by its file name without ".png" (as spelled). The atlas becomes the bundle
 // "assets/qbundles/spriteatlas/<atlas lower-cased>.spriteatlas" of that folder (qelto::QDefine's
 // spriteatlas_asset_folder and SPRITE_ATLAS_SUFFIX), holding one entry <Atlas> of
-// kind SpriteAtlas in the atlas format of platform/ui/Sprite.h. Sprites are not packed: each is a page of its
-// own with the whole image as its rectangle. An optional atlas.json beside the images sets the atlas's
+// kind SpriteAtlas in the atlas format of platform/ui/Sprite.h, its sprites packed onto shared pages (see
+// tools/pipeline/AtlasPacking.h). An optional atlas.json beside the images sets the atlas's
 // pixels per unit and per-sprite values:
 //   {"pixelsPerUnit": 100,
 //    "sprites": {"btn_bg": {"pivot": [0.5, 0.5], "border": [12, 12, 12, 12], "pixelsPerUnit": 100}}}

@@ -53,12 +53,10 @@ inline std::uint32_t RgbAt(const platform::PixelImage& img, float fx, float fy) 
     return Rgb(img, x, y);
 }
 
-// PNG bytes of an image (through a temporary file).
+// PNG bytes of an image.
 inline std::string PngBytes(const platform::PixelImage& img) {
-    testing_support::TempDir dir;
-    auto path = (dir.path() / "page.png").string();
-    if (!platform::WritePng(img, path)) return {};
-    return testing_support::ReadAll(path);
+    std::string png;
+    return platform::EncodePng(img, png) ? png : std::string();
 }
 
 // The PNGs of a folder as (file stem, bytes), in name order: a skeleton's or an atlas's images.

@@ -76,7 +76,7 @@ TEST_F(UiContentBuildTest, SpritesOfAFolderBecomeOneAtlasBundleListedInTheManife
     ASSERT_TRUE(atlas);
     EXPECT_EQ(atlas->Name(), "Common");
     ASSERT_EQ(atlas->spriteCount(), 2);
-    EXPECT_EQ(atlas->pageCount(), 2) << "one page per sprite";
+    EXPECT_EQ(atlas->pageCount(), 2) << "images that do not decode keep a page each";
     auto bg = atlas->GetSprite("btn_bg");
     ASSERT_TRUE(bg);
     EXPECT_EQ(bg->rect(), (platform::Rect{0, 0, 120, 48}));
