@@ -2,7 +2,8 @@
 // first on the launch loading screen, then, after a script clicks through the story, the level card and the
 // study tip, with the in-level HUD over level 1. With a display (`xvfb-run -a -s "-screen 0 1024x1024x24"`)
 // the frames go to a 540 x 960 window; without one to the off-screen surface. "CPU" is this thread's time
-// per frame.
+// per frame. Last, the same level filled up to 20 characters, the most a level is built for: no shipped
+// level has that many, so the extra ones are copies of level 1's own.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,9 +13,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/core/Q.h"
 #include "framework/ui/QUIModule.h"
+#include "game/gameplay/Level.h"
+#include "game/gameplay/Role.h"
 #include "game/screens/MGamePanel.h"
 #include "platform/assets/Template.h"
 #include "platform/audio/AudioSystem.h"
@@ -22,6 +26,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/desktop/Renderer.h"
 #include "platform/desktop/Window.h"
 #include "platform/device/AnalyticsSession.h"
 #include "platform/device/Device.h"
@@ -39,6 +44,9 @@ namespace fs = std::filesystem;
 using namespace platform;
 
 const std::string kPackage = ARCHERY_PACKAGE_DIR;
+const fs::path kLevelOne =
+    fs::path(ARCHERY_SOURCE_DIR) / "content/uiproject/Assets/QBundles/Levels/level_001.prefab";
+constexpr int kCrowd = 20;
 constexpr long kLoadingFrames = 120;  // well inside the launch loading
 constexpr long kInLevel = 1000;       // the study tip closed, the level running
 
@@ -92,6 +100,37 @@ public:
     bool ok() const { return ok_; }
     bool windowed() const { return windowed_; }
     long frame() const { return frame_; }
+    const SceneRenderer::Stats& drawn() const { return desktop_->renderer().stats(); }
+
+    // Adds copies of the running level's characters, from its template, in a row along the ground until it
+    // has `total`; returns how many it has then.
+    int FillLevel(int total) {
+        archery::Level* level = nullptr;
+        for (Scene* scene : {&engine_.activeScene(), &engine_.persistentScene()})
+            for (const auto& root : scene->roots())
+                if (auto found = root->GetComponentsInChildren<archery::Level>(); !level && !found.empty())
+                    level = found.front();
+        std::string text;
+        if (!level || !ReadFile(kLevelOne.string(), text)) return 0;
+        auto json = ParseJson(text);
+        std::vector<Json> roles;
+        if (json && json->contains("children"))
+            for (const Json& child : (*json)["children"])
+                if (child.dump().find("\"archery::RoleEntity\"") != std::string::npos) roles.push_back(child);
+        auto count = [level] {
+            return static_cast<int>(
+                level->gameObject()->GetComponentsInChildren<archery::RoleEntity>().size());
+        };
+        for (int i = count(); i < total && !roles.empty(); ++i) {
+            Json role = roles[static_cast<size_t>(i) % roles.size()];
+            role["name"] = "Crowd" + std::to_string(i);
+            role["pos"] = {-4.75 + 0.5 * i, -1.1, 6 + 0.1 * i};
+            auto tmpl = ObjectTemplate::FromJson(std::move(role));
+            if (!tmpl) return count();
+            tmpl->Instantiate(level->gameObject());
+        }
+        return count();
+    }
 
     void Frame() {
         desktop_->PollEvents();
@@ -141,8 +180,27 @@ void BM_HudOverLevelFrame(benchmark::State& st) {
     while (game.frame() < kInLevel) game.Frame();
     if (!HudOpen()) return st.SkipWithError("the script did not reach the level");
     for (auto _ : st) game.Frame();
+    st.counters["draw_calls"] = game.drawn().drawCalls;
+    st.counters["triangles"] = game.drawn().triangles;
     st.counters["windowed"] = game.windowed();
 }
 BENCHMARK(BM_HudOverLevelFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// The same with 20 characters on the level.
+void BM_HudOverCrowdedLevelFrame(benchmark::State& st) {
+    auto& game = TheGame();
+    if (!game.ok()) return st.SkipWithError("the package or the window is missing");
+    while (game.frame() < kInLevel) game.Frame();
+    if (!HudOpen()) return st.SkipWithError("the script did not reach the level");
+    const int characters = game.FillLevel(kCrowd);
+    if (characters < kCrowd) return st.SkipWithError("the level could not be filled");
+    game.Frame();  // the new characters' first frame sets them up
+    for (auto _ : st) game.Frame();
+    st.counters["characters"] = characters;
+    st.counters["draw_calls"] = game.drawn().drawCalls;
+    st.counters["triangles"] = game.drawn().triangles;
+    st.counters["windowed"] = game.windowed();
+}
+BENCHMARK(BM_HudOverCrowdedLevelFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 }  // namespace
