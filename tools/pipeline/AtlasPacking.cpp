@@ -6,7 +6,6 @@
 #include <numeric>
 
 #include "platform/desktop/Screenshot.h"
-#include "platform/ui/Sprite.h"
 
 namespace platform {
 
@@ -81,15 +80,16 @@ AtlasLayout LayOutAtlas(const std::vector<std::pair<int, int>>& sizes, int pageS
     return layout;
 }
 
-bool PackAtlasPages(const std::vector<std::string>& pngs, std::vector<PackedPage>& pages,
-                    std::vector<PackedSprite>& sprites, std::string& error) {
+bool PackAtlasPages(const std::vector<std::shared_ptr<Texture2D>>& images,
+                    std::vector<SpriteAtlas::Page>& pages, std::vector<PackedSprite>& sprites,
+                    std::string& error) {
     pages.clear();
-    sprites.assign(pngs.size(), {});
-    std::vector<PixelImage> decoded(pngs.size());
+    sprites.assign(images.size(), {});
+    std::vector<PixelImage> decoded(images.size());
     std::vector<std::size_t> packable;
     std::vector<std::pair<int, int>> sizes;
-    for (std::size_t i = 0; i < pngs.size(); ++i) {
-        if (!DecodePng(pngs[i], decoded[i]) || decoded[i].empty()) continue;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        if (!DecodePng(images[i]->png(), decoded[i]) || decoded[i].empty()) continue;
         const int w = decoded[i].width, h = decoded[i].height;
         if (w + 2 * kAtlasPadding > kAtlasPageSize || h + 2 * kAtlasPadding > kAtlasPageSize) continue;
         packable.push_back(i);
@@ -101,7 +101,7 @@ bool PackAtlasPages(const std::vector<std::string>& pngs, std::vector<PackedPage
 
     // Shared pages first, then the sprites that keep a page of their own, each in the order given.
     std::vector<int> pageIndex(layout.pages.size(), -1);
-    std::vector<bool> onShared(pngs.size(), false);
+    std::vector<bool> onShared(images.size(), false);
     for (std::size_t k = 0; k < packable.size(); ++k) {
         const AtlasPlacement& at = layout.sprites[k];
         const auto p = static_cast<std::size_t>(at.page);
@@ -120,26 +120,19 @@ bool PackAtlasPages(const std::vector<std::string>& pngs, std::vector<PackedPage
         canvases[p].height = pages[p].height;
         canvases[p].rgba.assign(static_cast<std::size_t>(pages[p].width) * pages[p].height * 4, 0);
     }
-    for (std::size_t i = 0; i < pngs.size(); ++i)
+    for (std::size_t i = 0; i < images.size(); ++i)
         if (onShared[i])
             Blit(decoded[i], canvases[static_cast<std::size_t>(sprites[i].page)], sprites[i].x, sprites[i].y,
                  kAtlasPadding);
     for (std::size_t p = 0; p < pages.size(); ++p)
         if (std::string why; !EncodePng(canvases[p], pages[p].png, &why))
             return (error = "an atlas page cannot be written: " + why), false;
-    for (std::size_t i = 0; i < pngs.size(); ++i) {
+    for (std::size_t i = 0; i < images.size(); ++i) {
         if (onShared[i]) continue;
-        // Its own page: the image as it is, its size from the header when it cannot be decoded.
-        int w = decoded[i].width, h = decoded[i].height;
-        if (w <= 0 || h <= 0) {
-            auto header = Texture2D::FromPng({}, pngs[i]);
-            if (header) {
-                w = header->width();
-                h = header->height();
-            }
-        }
+        // Its own page: the image as it is.
+        const int w = images[i]->width(), h = images[i]->height();
         sprites[i] = {static_cast<int>(pages.size()), 0, 0, w, h};
-        pages.push_back({w, h, pngs[i]});
+        pages.push_back({w, h, images[i]->png()});
     }
     return true;
 }

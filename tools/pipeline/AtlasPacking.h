@@ -6,9 +6,12 @@
 // pixels of its own edge repeated around it, so filtering at a sprite's edge reads the sprite and never its
 // neighbour. A sprite too large for a page, an image that cannot be decoded and a page that would hold one
 // sprite only keep the sprite's own PNG as their page, the whole image as its rectangle.
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/ui/Sprite.h"
 
 namespace platform {
 
@@ -36,14 +39,11 @@ struct PackedSprite {
     int page = 0;
     int x = 0, y = 0, width = 0, height = 0;
 };
-struct PackedPage {
-    int width = 0, height = 0;
-    std::string png;
-};
 
-// Packs the PNG images onto pages; `sprites` is in the order of `pngs`. False with the reason when a page
-// cannot be written.
-bool PackAtlasPages(const std::vector<std::string>& pngs, std::vector<PackedPage>& pages,
-                    std::vector<PackedSprite>& sprites, std::string& error);
+// Packs the images (read as PNGs, their size from the header) onto pages; `sprites` is in the order of
+// `images`. False with the reason when a page cannot be written.
+bool PackAtlasPages(const std::vector<std::shared_ptr<Texture2D>>& images,
+                    std::vector<SpriteAtlas::Page>& pages, std::vector<PackedSprite>& sprites,
+                    std::string& error);
 
 }  // namespace platform

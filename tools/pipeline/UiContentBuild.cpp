@@ -77,17 +77,16 @@ bool BuildSpriteAtlas(const std::string& atlasName,
                    false;
     }
 
-    std::vector<std::string> pngs;
+    std::vector<std::shared_ptr<Texture2D>> textures;
     for (const auto& [name, png] : images) {
         std::string why;
-        if (!Texture2D::FromPng(name, png, &why)) return (error = name + ".png: " + why), false;
-        pngs.push_back(png);
+        auto texture = Texture2D::FromPng(name, png, &why);
+        if (!texture) return (error = name + ".png: " + why), false;
+        textures.push_back(std::move(texture));
     }
-    std::vector<PackedPage> packedPages;
-    std::vector<PackedSprite> packed;
-    if (!PackAtlasPages(pngs, packedPages, packed, error)) return false;
     std::vector<SpriteAtlas::Page> pages;
-    for (auto& page : packedPages) pages.push_back({page.width, page.height, std::move(page.png)});
+    std::vector<PackedSprite> packed;
+    if (!PackAtlasPages(textures, pages, packed, error)) return false;
     std::vector<Sprite::Info> sprites;
     for (std::size_t i = 0; i < images.size(); ++i) {
         const std::string& name = images[i].first;

@@ -148,10 +148,11 @@ TEST(AtlasPackingTest, TheBuiltAtlasDrawsEachSpriteFromASharedPageWithItsEdgeRep
 
 TEST(AtlasPackingTest, ALoneSpriteKeepsItsOwnImage) {
     const std::string png = desktoptest::PngBytes(Gradient(6, 6, 10));
-    std::vector<platform::PackedPage> pages;
+    std::vector<platform::SpriteAtlas::Page> pages;
     std::vector<platform::PackedSprite> sprites;
     std::string error;
-    ASSERT_TRUE(platform::PackAtlasPages({png}, pages, sprites, error)) << error;
+    ASSERT_TRUE(platform::PackAtlasPages({platform::Texture2D::FromPng("lone", png)}, pages, sprites, error))
+        << error;
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].png, png);
     EXPECT_EQ(sprites[0].x, 0);
